@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <unistd.h>
 
 #include "pfhost_runner.h"
@@ -134,6 +135,11 @@ TEST(PfhostStart, APluginFolderThatGivesNothingToLoadIsNamedWithTheReason) {
                           QStringList{"--bounding-set", "-dac_override,-dac_read_search", PFHOST_EXE} + args,
                           QProcessEnvironment::systemEnvironment())
                 : runWith(dir.path(), PFHOST_EXE, args, QProcessEnvironment::systemEnvironment());
+        if (dropRights && (r.exitCode == -1 || r.err.startsWith("setpriv:"))) {
+            // Without setpriv, or in a container that may not drop capabilities, root cannot be refused.
+            std::fprintf(stderr, "not checked (%s): %s", c.reason, qPrintable(r.err));
+            continue;
+        }
         EXPECT_EQ(r.exitCode, 0) << c.reason << "\n" << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(
             QStringLiteral("pfhost: cannot load plug-in \"%1\": %2\n").arg(c.folder, c.reason)))
