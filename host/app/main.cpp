@@ -11,6 +11,8 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "dz3dviewport.h"
 #include "dzapp.h"
@@ -35,11 +37,74 @@ QString scriptHelp() {
                "box that a command\nopens is closed and fails that line.");
 }
 
+char const* const kNoDisplayHint =
+    "without a display, run pfhost under xvfb-run: xvfb-run -a pfhost ARGUMENTS";
+
+// The Qt platform and the X display that Qt's GUI will ask for: Qt's own options win over the environment.
+struct GuiTarget {
+    QByteArray platform;  // empty: Qt's default, xcb
+    QByteArray display;
+    bool isXcb() const { return platform.isEmpty() || platform == "xcb" || platform.startsWith("xcb:"); }
+};
+
+GuiTarget guiTarget(int argc, char** argv) {
+    GuiTarget target{qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY")};
+    for (int i = 1; i + 1 < argc; ++i) {
+        QByteArray const arg(argv[i]);
+        if (arg == "-platform" || arg == "--platform")
+            target.platform = argv[i + 1];
+        else if (arg == "-display" || arg == "--display")
+            target.display = argv[i + 1];
+    }
+    return target;
+}
+
+// Why Qt's GUI cannot start here, as far as can be told before it tries; empty when it may. Qt's xcb
+// platform aborts the process when it finds no X display, with a hint to reinstall.
+QString displayMissing(GuiTarget const& target) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (target.isXcb() && target.display.isEmpty())
+        return QStringLiteral("DISPLAY is not set");
+#else
+    Q_UNUSED(target);
+#endif
+    return {};
+}
+
+// While Qt's GUI starts: a platform that cannot start (a display named but not there) ends pfhost with its
+// own words instead of Qt's abort.
+QtMessageHandler g_qtMessageHandler = nullptr;
+QByteArray g_guiStartFailure;
+
+void guiStartMessageHandler(QtMsgType type, QMessageLogContext const& context, QString const& message) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", g_guiStartFailure.constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (g_qtMessageHandler)
+        g_qtMessageHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+std::unique_ptr<QApplication> startGui(GuiTarget const& target, int& argc, char** argv) {
+    QString const reason = target.isXcb() ? QStringLiteral("Qt cannot connect to the display \"%1\"")
+                                                .arg(QString::fromLocal8Bit(target.display))
+                                          : QStringLiteral("Qt's platform \"%1\" cannot start")
+                                                .arg(QString::fromLocal8Bit(target.platform));
+    g_guiStartFailure = QStringLiteral("pfhost: cannot open a window: %1 (%2)")
+                            .arg(reason, QLatin1String(kNoDisplayHint))
+                            .toLocal8Bit();
+    g_qtMessageHandler = qInstallMessageHandler(guiStartMessageHandler);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(g_qtMessageHandler);
+    return app;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication qapp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("pfhost"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in host application for the Pullform tool.\n\n") +
                                      scriptHelp());
@@ -61,6 +126,21 @@ int main(int argc, char** argv) {
                                               "puts HV_pullform)."),
                                QStringLiteral("DIR"));
     parser.addOptions({script, mesh, sceneFile, size, settings, plugins});
+
+    // --help and the checks of the options need no display: without one, pfhost reads its options without
+    // Qt's GUI and then says what is missing.
+    GuiTarget const target = guiTarget(argc, argv);
+    QString const noDisplay = displayMissing(target);
+    QStringList given;
+    for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+    bool const helpOnly = parser.parse(given) && parser.isSet(QStringLiteral("help"));
+    std::unique_ptr<QCoreApplication> qapp;
+    if (helpOnly || !noDisplay.isEmpty())
+        qapp = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        qapp = startGui(target, argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pfhost"));
+
     // Not process(): it exits with 1 on a wrong option, where wrong options exit with 2.
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "pfhost: %s\n(pfhost --help lists the options)\n",
@@ -92,6 +172,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "pfhost: cannot open a window: %s (%s)\n", qPrintable(noDisplay),
+                     kNoDisplayHint);
+        return 1;
+    }
     if (parser.isSet(settings))
         DzAppSettings::setSettingsFolder(parser.value(settings));
 
@@ -101,7 +186,8 @@ int main(int argc, char** argv) {
     // A script says what it wants: nothing asks before its changes are dropped.
     ui.setAsksToSave(!scripted);
     // A plug-in that cannot be loaded is named with the reason; the host starts without it.
-    for (QString const& problem : loadPlugins(parser.value(plugins)))
+    for (QString const& problem :
+         loadPlugins(parser.isSet(plugins) ? parser.value(plugins) : defaultPluginFolder()))
         std::fprintf(stderr, "pfhost: %s\n", qPrintable(problem));
     ui.rebuildToolActions();
     // A document the host is asked to show (a plug-in's manual) opens in the desktop's viewer; a script run
@@ -146,7 +232,7 @@ int main(int argc, char** argv) {
         window->show();
         if (!notice.isEmpty())
             QMessageBox::warning(window, QStringLiteral("pfhost"), notice);
-        return qapp.exec();
+        return QApplication::exec();
     }
     if (!notice.isEmpty())
         std::fprintf(stderr, "pfhost: %s\n", qPrintable(notice));
@@ -172,8 +258,6 @@ int main(int argc, char** argv) {
         view->frameScene();
     HostScript runner(window, parser.value(script));
     int const result = runner.run();
-    for (QString const& line : runner.output()) std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
     if (result != 0)
         std::fprintf(stderr, "%s\n", qPrintable(runner.error()));
     // Tools are deactivated before the application goes.

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
@@ -110,12 +113,12 @@ Dz3DViewport* HostScript::view() const {
 int HostScript::run() {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        m_error = QStringLiteral("%1: cannot read the script: %2").arg(m_path, file.errorString());
+        m_error = QStringLiteral("pfhost: %1: cannot read the script: %2").arg(m_path, file.errorString());
         return 1;
     }
     Dz3DViewport* v = view();
     if (!v) {
-        m_error = QStringLiteral("%1: the main window has no 3D view").arg(m_path);
+        m_error = QStringLiteral("pfhost: %1: the main window has no 3D view").arg(m_path);
         return 1;
     }
     m_mouse = QPoint(v->width() / 2, v->height() / 2);
@@ -474,9 +477,37 @@ bool HostScript::runScreenshot(QString const&, QStringList const& t, QString& er
         error = QStringLiteral("usage: screenshot PATH [window]");
         return false;
     }
+    // The format is the suffix's: a wrong one or a missing folder is said before the picture is taken.
+    QString const cannot = QStringLiteral("cannot write the screenshot %1: ").arg(quoted(t[1]));
+    QFileInfo const target(t[1]);
+    QByteArray const format = target.suffix().toLower().toLatin1();
+    if (!QImageWriter::supportedImageFormats().contains(format)) {
+        QStringList known;
+        for (QByteArray const& f : QImageWriter::supportedImageFormats()) known << QString::fromLatin1(f);
+        error = cannot +
+                (format.isEmpty() ? QStringLiteral("the name has no suffix to give the format")
+                                  : QStringLiteral("the suffix %1 names no image format that pfhost writes")
+                                        .arg(quoted(target.suffix()))) +
+                QStringLiteral(" (it writes %1)").arg(known.join(QStringLiteral(", ")));
+        return false;
+    }
+    if (!target.absoluteDir().exists()) {
+        error = cannot + QStringLiteral("there is no folder %1").arg(quoted(target.path()));
+        return false;
+    }
     QImage const image = t.size() == 3 ? m_window->grab().toImage() : view()->grabPixels();
-    if (image.isNull() || !image.save(t[1])) {
-        error = QStringLiteral("cannot write the screenshot %1").arg(quoted(t[1]));
+    if (image.isNull()) {
+        error = cannot + QStringLiteral("the view gave no picture");
+        return false;
+    }
+    QFile file(t[1]);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = cannot + file.errorString();
+        return false;
+    }
+    QImageWriter writer(&file, format);
+    if (!writer.write(image)) {
+        error = cannot + writer.errorString();
         return false;
     }
     return true;
@@ -566,10 +597,10 @@ bool HostScript::runProject(QString const&, QStringList const& t, QString& error
     m_points[QStringLiteral("@")] = pixel;
     if (t.size() > 4)
         m_points[QStringLiteral("@") + t[4]] = pixel;
-    m_output << QStringLiteral("project %1 %2 %3 -> %4 %5")
-                    .arg(t[1], t[2], t[3])
-                    .arg(int(std::floor(pixel.x())))
-                    .arg(int(std::floor(pixel.y())));
+    // Printed as the line runs, in order with what other lines print.
+    std::printf("project %s %s %s -> %d %d\n", qPrintable(t[1]), qPrintable(t[2]), qPrintable(t[3]),
+                int(std::floor(pixel.x())), int(std::floor(pixel.y())));
+    std::fflush(stdout);
     return true;
 }
 

@@ -20,11 +20,10 @@ class HostScript {
 public:
     HostScript(DzMainWindow* window, QString path);
 
-    // 0 when every line ran, 1 on the first failure (the message is in error()).
+    // 0 when every line ran, 1 on the first failure (the message is in error()). What a line prints goes to
+    // standard output as the line runs.
     int run();
     QString const& error() const { return m_error; }
-    // What the script printed (project results), one entry a line.
-    QStringList const& output() const { return m_output; }
 
     // Runs one line's text; false with the reason (without file and line).
     bool runLine(QString const& line, QString& error);
@@ -80,7 +79,6 @@ private:
     QString m_path;
     QString m_error;
     QString m_command;  // the running line's command ("click", "expect nodes"), for its messages
-    QStringList m_output;
     QMap<QString, QPointF> m_points;  // "@" and "@name"
     QPoint m_mouse;
     Qt::MouseButtons m_held;

@@ -35,9 +35,6 @@
 #include "dzviewportmgr.h"
 #include "dzviewtool.h"
 
-namespace {
-
-// Where the build puts HV_pullform; else "plugins" beside the program.
 QString defaultPluginFolder() {
     QString const built = QStringLiteral(PFHOST_PLUGIN_DIR);
     if (QFileInfo(built).isDir())
@@ -45,14 +42,12 @@ QString defaultPluginFolder() {
     return QApplication::applicationDirPath() + QStringLiteral("/plugins");
 }
 
-}  // namespace
-
 QStringList loadPlugins(QString const& folder) {
     DzPluginMgr* plugins = dzApp->getPluginMgr();
     if (!plugins)
         return {};
     int const before = plugins->getLoadErrors().size();
-    plugins->loadPluginsFrom(folder.isEmpty() ? defaultPluginFolder() : folder);
+    plugins->loadPluginsFrom(folder);
     return plugins->getLoadErrors().mid(before);
 }
 

@@ -5,8 +5,10 @@
 #include <functional>
 #include <map>
 
-// Loads the plug-ins of the folder (empty: the default one, where the build puts HV_pullform) into the
-// host. The messages of the plug-ins refused.
+// Where the build puts HV_pullform; else "plugins" beside the program.
+QString defaultPluginFolder();
+// Loads the plug-ins of the folder into the host. The messages of the plug-ins refused, and of a folder
+// that gives nothing to load.
 QStringList loadPlugins(QString const& folder);
 
 // A check of the script's "expect NAME ARGS...": an empty result passes, any other text is the failure.

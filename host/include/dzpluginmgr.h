@@ -33,7 +33,8 @@ public:
     // ..."), which is also logged; nothing of a refused library stays registered, and it is unloaded.
     bool loadPlugin(QString const& path, QString* error = nullptr);
     // Loads every shared library of the folder, in name order. The number loaded; the messages of those
-    // refused (and of a missing folder) are logged and kept in getLoadErrors().
+    // refused (and of a folder that is missing, not a folder, unreadable or without a library) are logged
+    // and kept in getLoadErrors().
     int loadPluginsFrom(QString const& folder);
     QStringList const& getLoadErrors() const { return m_loadErrors; }
 

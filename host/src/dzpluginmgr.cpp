@@ -132,14 +132,33 @@ bool DzPluginMgr::loadPlugin(QString const& path, QString* error) {
 }
 
 int DzPluginMgr::loadPluginsFrom(QString const& folder) {
-    QDir const dir(folder);
-    if (folder.isEmpty() || !dir.exists()) {
-        refuse(folder, QStringLiteral("the plug-in folder does not exist"), nullptr);
+    // Each way a folder can hold nothing to load is said: otherwise a host without its plug-ins starts
+    // without a word.
+    QFileInfo const folderInfo(folder);
+    QString problem;
+    if (folder.isEmpty())
+        problem = QStringLiteral("the plug-in folder's name is empty");
+    else if (!folderInfo.exists())
+        problem = QStringLiteral("the plug-in folder does not exist");
+    else if (!folderInfo.isDir())
+        problem = QStringLiteral("it is a file, not a folder");
+    else if (!folderInfo.isReadable() || !folderInfo.isExecutable())
+        problem = QStringLiteral("the plug-in folder cannot be read (no permission)");
+    if (!problem.isEmpty()) {
+        refuse(folder, problem, nullptr);
+        return 0;
+    }
+    QFileInfoList libraries;
+    for (QFileInfo const& info : QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        if (QLibrary::isLibrary(info.fileName()))
+            libraries << info;
+    if (libraries.isEmpty()) {
+        refuse(folder, QStringLiteral("the plug-in folder holds no library"), nullptr);
         return 0;
     }
     int loaded = 0;
-    for (QFileInfo const& info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
-        if (QLibrary::isLibrary(info.fileName()) && loadPlugin(info.absoluteFilePath()))
+    for (QFileInfo const& info : libraries)
+        if (loadPlugin(info.absoluteFilePath()))
             ++loaded;
     return loaded;
 }

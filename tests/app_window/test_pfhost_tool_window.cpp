@@ -60,7 +60,7 @@ QByteArray gridObj() {
 
 class ToolWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_loadErrors = loadPlugins(QString()); }
+    static void SetUpTestSuite() { s_loadErrors = loadPlugins(defaultPluginFolder()); }
 
     void SetUp() override {
         ASSERT_TRUE(s_loadErrors.isEmpty()) << s_loadErrors.join('\n').toStdString();

@@ -250,3 +250,30 @@ TEST(PluginLoading, AFolderLoadsWhatItCanAndSaysWhatItRefused) {
     EXPECT_EQ(mgr()->getLoadErrors().last(),
               QStringLiteral("cannot load plug-in \"/no/such/folder\": the plug-in folder does not exist"));
 }
+
+// A folder that gives nothing to load is named with what is wrong, never passed over in silence. (A folder
+// that cannot be read is pfhost's test: a test run by root reads every folder.)
+TEST(PluginLoading, AFolderWithNothingToLoadIsNamedWithTheReason) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("empty"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("no-library"));
+    QFile text(dir.filePath("no-library/readme.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+    struct Case {
+        QString folder;
+        char const* reason;
+    } const cases[] = {
+        {QString(), "the plug-in folder's name is empty"},
+        {dir.filePath("empty"), "the plug-in folder holds no library"},
+        {dir.filePath("no-library"), "the plug-in folder holds no library"},
+        {fixture(QStringLiteral("fixture_good.so")), "it is a file, not a folder"},
+    };
+    for (Case const& c : cases) {
+        int const before = mgr()->getLoadErrors().size();
+        EXPECT_EQ(mgr()->loadPluginsFrom(c.folder), 0) << c.reason;
+        EXPECT_EQ(mgr()->getLoadErrors().mid(before),
+                  QStringList{QStringLiteral("cannot load plug-in \"%1\": %2").arg(c.folder, c.reason)});
+    }
+}
