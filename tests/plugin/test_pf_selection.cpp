@@ -118,6 +118,10 @@ struct HandleCase {
     PfSelection::State stateAfter;
 };
 
+void PrintTo(HandleCase const& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PfHandleSelectionTest : public PfSelectionTest, public ::testing::WithParamInterface<HandleCase> {};
 
 TEST_P(PfHandleSelectionTest, ChangesTheSetOfTheType) {

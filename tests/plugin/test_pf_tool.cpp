@@ -551,6 +551,10 @@ struct WheelCase {
     uint64_t radiusAfter;
 };
 
+void PrintTo(WheelCase const& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PfToolWheelTest : public PfToolTest, public ::testing::WithParamInterface<WheelCase> {};
 
 TEST_P(PfToolWheelTest, FalloffRadius) {
