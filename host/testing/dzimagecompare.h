@@ -1,8 +1,8 @@
 #pragma once
 
 // Pictures compared as a person would: a rasteriser's rounding depends on the CPU's code path (Qt's raster
-// engine and Mesa's llvmpipe pick their SIMD code when they run), so an anti-aliased edge may differ by a level
-// from one machine to the next. A few levels pass; a shape missing or moved, or a wrong colour, is far beyond.
+// engine and Mesa's llvmpipe pick their SIMD code when they run), so an anti-aliased edge may differ by a
+// level from one machine to the next. A few levels pass; a missing or moved shape, or a wrong colour, fails.
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,8 @@ inline ::testing::AssertionResult coloursNear(Rgba const& got, Rgba const& want,
 // The same size, and every pixel within `levels` of the wanted one in each channel, alpha included (both
 // compared as ARGB32, so that the image formats need not match). A failure tells how many pixels are off and
 // the worst of them.
-inline ::testing::AssertionResult imagesNear(QImage const& got, QImage const& want, int levels = kRasterLevels) {
+inline ::testing::AssertionResult imagesNear(QImage const& got, QImage const& want,
+                                             int levels = kRasterLevels) {
     if (got.size() != want.size())
         return ::testing::AssertionFailure() << "the image is " << got.width() << " x " << got.height()
                                              << ", not " << want.width() << " x " << want.height();
@@ -38,8 +39,8 @@ inline ::testing::AssertionResult imagesNear(QImage const& got, QImage const& wa
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             Rgba const p = rgba(a.pixel(x, y)), q = rgba(b.pixel(x, y));
-            int const d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b),
-                                    std::abs(p.a - q.a)});
+            int const d = std::max(
+                {std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
             if (d <= levels)
                 continue;
             ++off;
