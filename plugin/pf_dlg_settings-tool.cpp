@@ -321,7 +321,8 @@ void PfToolOptionsWidget::updateSelectionInfo(std::string const& text) {
 void PfToolOptionsWidget::updateModifierStats(bool) {
     DzNode* node = m_pImpl->rememberedNode.data();
     DzObject* object = node ? node->getObject() : nullptr;
-    DzModifier* found = object ? object->findModifier(QStringLiteral("HV_PullformModifier")) : nullptr;
+    DzModifier* found =
+        object ? object->findModifier(QString::fromUtf8(g_pcszPullformModifierName)) : nullptr;
     auto* modifier = qobject_cast<PfModifier*>(found);
     if (!modifier)
         return;

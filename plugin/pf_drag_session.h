@@ -21,6 +21,14 @@ struct PfDragSession {
     // Moves the vertex (index into the array) by the drag for its weight.
     using Function = std::function<void(float (*)[3], int, double)>;
 
+    PfDragSession() = default;
+    // pressCursor points at this session's own deltasAtPress: a copy or a moved-to session would walk the
+    // old one's. The session stays where its selection made it.
+    PfDragSession(PfDragSession const&) = delete;
+    PfDragSession(PfDragSession&&) = delete;
+    PfDragSession& operator=(PfDragSession const&) = delete;
+    PfDragSession& operator=(PfDragSession&&) = delete;
+
     // Taken at the press: the node's local mesh without our modifier, and the modifiers after ours.
     std::unique_ptr<DzFacetMesh> localBaseMesh;
     std::vector<DzModifier*> otherModifiers;

@@ -18,8 +18,6 @@
 
 namespace {
 
-unsigned char const kFacetSelectedFlag = 0x04;
-
 // What a pick reports when it changed the set of the type.
 PfMouseHandlerResult changedFlag(PfSelectionType type) {
     switch (type) {
@@ -247,7 +245,7 @@ void PfSelection::copyFaceSelectionsFromMesh(PfSettings const& settings) {
     if (base && base->getNumFacets() > 0) {
         unsigned char const* flags = base->getFacetFlagsPtr();
         for (int i = 0, n = base->getNumFacets(); i < n; ++i)
-            if (flags[i] & kFacetSelectedFlag)
+            if (flags[i] & DZ_FACET_SELECTED)
                 m_pImpl->facets.selectAdditional(i);
     }
     if (!m_pImpl->facets.empty()) {

@@ -316,10 +316,14 @@ void PfTool::unfollow(DzNode* node, PfModifier* modifier) {
 }
 
 void PfTool::emitDrawnDataChangedDelayed() {
-    if (m_bRedrawPending)
+    if (m_pImpl->redrawPending)
         return;
     QTimer::singleShot(50, this, &PfTool::slotDelayedEmitDrawnDataChanged);
-    m_bRedrawPending = true;
+    m_pImpl->redrawPending = true;
+}
+
+bool PfTool::isDelayedRedrawPending() const {
+    return m_pImpl->redrawPending;
 }
 
 void PfTool::updateToolSettingModifierStats() const {
@@ -336,7 +340,7 @@ void PfTool::slotToolSettingsStatsUpdateDelayed() {
 
 void PfTool::slotDelayedEmitDrawnDataChanged() {
     drawnDataChanged();
-    m_bRedrawPending = false;
+    m_pImpl->redrawPending = false;
 }
 
 void PfTool::slotScenePaneSelectionChanged(DzNode*) {

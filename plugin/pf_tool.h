@@ -177,7 +177,7 @@ public:
     void unfollow(DzNode* node, PfModifier* modifier) override;
     // At most one redraw is outstanding: requests within 50 ms become one.
     void emitDrawnDataChangedDelayed();
-    bool isDelayedRedrawPending() const { return m_bRedrawPending; }
+    bool isDelayedRedrawPending() const;
     void updateToolSettingModifierStats() const;
     void updateToolSettingsSelectionInfo() const;
     void criticalBox(char const* prefix, char const* message) const;
@@ -210,7 +210,6 @@ private:
     // Every way the selection goes ends here.
     void dropSelection();
 
-    bool m_bRedrawPending = false;
     struct Impl;
     std::unique_ptr<Impl> m_pImpl;
 };

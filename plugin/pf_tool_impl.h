@@ -1,7 +1,7 @@
 #pragma once
 
 // The tool's private state, shared by the files that implement PfTool (pf_tool.cpp, pf_tool_pick.cpp,
-// pf_tool_commands.cpp).
+// pf_tool_commands.cpp, pf_tool_morphs.cpp).
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -22,4 +22,6 @@ struct PfTool::Impl {
     QPointer<DzNode> worldMeshNode;
     QTimer statsTimer;
     bool statsTimerConnected = false;
+    // A delayed redraw is on its way: later requests within its 50 ms join it.
+    bool redrawPending = false;
 };

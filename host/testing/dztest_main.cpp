@@ -9,6 +9,9 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // A listing (ctest's discovery) runs no test, so it needs no application and no display.
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
     QApplication qapp(argc, argv);
     // The suites never read or write the user's own host settings.
     QTemporaryDir settingsDir;

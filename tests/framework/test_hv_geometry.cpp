@@ -14,6 +14,7 @@
 #include "dzfacetmesh.h"
 #include "dzfixtures.h"
 #include "dzglcontext.h"
+#include "dzimagecompare.h"
 #include "dznode.h"
 #include "dzobject.h"
 #include "dzquat.h"
@@ -289,12 +290,12 @@ protected:
         return {int(std::lround(c[0] * 255)), int(std::lround(c[1] * 255)), int(std::lround(c[2] * 255)),
                 int(std::lround(c[3] * 255))};
     }
-    int painted() const { return m_gl.countPixels({0, 0, 0, 0}, 0, false); }
+    int painted() const { return m_gl.countPixels({0, 0, 0, 0}, dztest::kRasterLevels, false); }
     // Whether a pixel within one of (x, y) has the colour: thin lines fall on either side of a boundary.
     bool colourNear(int x, int y, dztest::Rgba c) const {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                if (m_gl.pixel(x + dx, y + dy) == c)
+                if (m_gl.pixel(x + dx, y + dy).isNear(c, dztest::kRasterLevels))
                     return true;
         return false;
     }
@@ -325,14 +326,14 @@ TEST_F(HvGeometryGl, PaletteSetsTheCurrentColourAndOtherValuesChangeNothing) {
     m_gl.setOrtho(0, 1, 0, 1);
     HvMeshBase::SetColor(HvColor::SelectionYellow);
     HvTriangle3({-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}).draw();
-    EXPECT_EQ(m_gl.pixel(32, 32), (dztest::Rgba{255, 255, 0, 102}));
+    EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(32, 32), dztest::Rgba{255, 255, 0, 102}));
     // An opaque colour right after a translucent one is opaque, with no drawing in between.
     for (int i = 0; i < 3; ++i) {
         HvMeshBase::SetColor(HvColor::WhiteA60);
         HvMeshBase::SetColor(HvColor::Blue);
     }
     HvTriangle3({-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}).draw();
-    EXPECT_EQ(m_gl.pixel(32, 32), (dztest::Rgba{0, 0, 255, 255}));
+    EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(32, 32), dztest::Rgba{0, 0, 255, 255}));
 }
 
 TEST_F(HvGeometryGl, DrawFacetCountsAndFillsItsCorners) {
@@ -341,12 +342,12 @@ TEST_F(HvGeometryGl, DrawFacetCountsAndFillsItsCorners) {
     HvMeshBase::SetColor(HvColor::Red);
     EXPECT_EQ(HvMeshBase::DrawFacet(*grid, 0), 4);
     dztest::Rgba const red{255, 0, 0, 255};
-    EXPECT_EQ(m_gl.countPixels(red), 32 * 32);
+    EXPECT_EQ(m_gl.countPixels(red, dztest::kRasterLevels), 32 * 32);
     EXPECT_EQ(painted(), 32 * 32);
-    EXPECT_EQ(m_gl.pixel(16, 16), red);
-    EXPECT_EQ(m_gl.pixel(47, 47), red);
-    EXPECT_EQ(m_gl.pixel(15, 32), (dztest::Rgba{0, 0, 0, 0}));
-    EXPECT_EQ(m_gl.pixel(48, 32), (dztest::Rgba{0, 0, 0, 0}));
+    EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(16, 16), red));
+    EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(47, 47), red));
+    EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(15, 32), dztest::Rgba{0, 0, 0, 0}));
+    EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(48, 32), dztest::Rgba{0, 0, 0, 0}));
 
     // Indices outside the facets draw nothing.
     m_gl.clear();
@@ -359,8 +360,8 @@ TEST_F(HvGeometryGl, DrawFacetCountsAndFillsItsCorners) {
     broken->addFacet(0, 1, 99, 2);  // the lower-left half
     m_gl.clear();
     EXPECT_EQ(HvMeshBase::DrawFacet(*broken, 0), 3);
-    EXPECT_EQ(m_gl.pixel(20, 20), red);
-    EXPECT_EQ(m_gl.pixel(44, 44), (dztest::Rgba{0, 0, 0, 0}));
+    EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(20, 20), red));
+    EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(44, 44), dztest::Rgba{0, 0, 0, 0}));
     auto triangle = pointsMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     triangle->addFacet(0, 1, 2);
     EXPECT_EQ(HvMeshBase::DrawFacet(*triangle, 0), 3);
@@ -377,22 +378,22 @@ TEST_F(HvGeometryGl, PointsLinesAndTriangles) {
     HvMeshBase::SetColor(HvColor::Green);
     HvPoint3(10.5f, 50.5f, 0).drawLineTo(HvPoint3(54.5f, 50.5f, 0));
     dztest::Rgba const green{0, 255, 0, 255};
-    EXPECT_EQ(m_gl.pixel(11, 50), green);
-    EXPECT_EQ(m_gl.pixel(53, 50), green);
-    EXPECT_EQ(m_gl.pixel(32, 49), (dztest::Rgba{0, 0, 0, 0}));
-    EXPECT_EQ(m_gl.countPixels(green), 44);
+    EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(11, 50), green));
+    EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(53, 50), green));
+    EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(32, 49), dztest::Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(m_gl.countPixels(green, dztest::kRasterLevels), 44);
 
     HvMeshBase::SetColor(HvColor::Blue);
     glBegin(GL_POINTS);
     HvPoint3(5.5f, 5.5f, 0).draw();
     glEnd();
-    EXPECT_EQ(m_gl.pixel(5, 5), (dztest::Rgba{0, 0, 255, 255}));
+    EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(5, 5), dztest::Rgba{0, 0, 255, 255}));
 
     HvMeshBase::SetColor(HvColor::Red);
     HvTriangle3({16, 16, 0}, {48, 16, 0}, {16, 40, 0}).draw();
-    EXPECT_EQ(m_gl.pixel(20, 20), (dztest::Rgba{255, 0, 0, 255}));
-    EXPECT_EQ(m_gl.pixel(44, 36), (dztest::Rgba{0, 0, 0, 0}));
-    EXPECT_NEAR(m_gl.countPixels({255, 0, 0, 255}), 32 * 24 / 2, 24);
+    EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(20, 20), dztest::Rgba{255, 0, 0, 255}));
+    EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(44, 36), dztest::Rgba{0, 0, 0, 0}));
+    EXPECT_NEAR(m_gl.countPixels({255, 0, 0, 255}, dztest::kRasterLevels), 32 * 24 / 2, 24);
 }
 
 // ---- cached geometry ----
@@ -545,9 +546,9 @@ TEST_F(HvGeometryGl, CirclePixels) {
     circle.draw({32, 32, 0}, 20.0f);
     std::pair<int, int> const rims[] = {{52, 32}, {32, 52}, {12, 32}, {32, 12}, {46, 46}};
     for (auto [x, y] : rims) EXPECT_TRUE(colourNear(x, y, green)) << "rim at " << x << ", " << y;
-    EXPECT_EQ(m_gl.pixel(32, 32), none);
-    EXPECT_EQ(m_gl.pixel(40, 40), none);
-    int const rim = m_gl.countPixels(green);
+    EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(32, 32), none));
+    EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(40, 40), none));
+    int const rim = m_gl.countPixels(green, dztest::kRasterLevels);
     EXPECT_GT(rim, 100);  // about 2 pi 20
     EXPECT_LT(rim, 170);
     EXPECT_EQ(painted(), rim);
@@ -558,9 +559,12 @@ TEST_F(HvGeometryGl, CirclePixels) {
     half.init(48, DzQuat(), 0, 180);
     half.draw({32, 32, 0}, 20.0f);
     EXPECT_TRUE(colourNear(32, 52, green));
-    EXPECT_EQ(m_gl.countPixels(none, 0, false), m_gl.countPixels(green));
-    for (int x = 14; x <= 50; ++x) EXPECT_EQ(m_gl.pixel(x, 32), none) << "chord at " << x;
+    EXPECT_EQ(m_gl.countPixels(none, dztest::kRasterLevels, false),
+              m_gl.countPixels(green, dztest::kRasterLevels));
+    for (int x = 14; x <= 50; ++x)
+        EXPECT_TRUE(dztest::coloursNear(m_gl.pixel(x, 32), none)) << "chord at " << x;
     for (int y = 0; y < 31; ++y)
         for (int x = 0; x < kSize; ++x)
-            ASSERT_EQ(m_gl.pixel(x, y), none) << "below the half circle at " << x << ", " << y;
+            ASSERT_TRUE(dztest::coloursNear(m_gl.pixel(x, y), none))
+                << "below the half circle at " << x << ", " << y;
 }

@@ -17,32 +17,12 @@
 #include "dzquat.h"
 #include "dzshape.h"
 #include "dzskinbinding.h"
+#include "host_test_modifiers.h"
 
 namespace {
 
 using dztest::expectNear;
-
-// Adds a fixed offset to every vertex, counting its calls.
-class ShiftModifier : public DzModifier {
-public:
-    explicit ShiftModifier(DzVec3 shift) : m_shift(shift) {}
-    int apply(DzVertexMesh& mesh, DzNode&) override {
-        ++applied;
-        auto v = mesh.getVerticesPtr();
-        for (int i = 0; i < mesh.getNumVertices(); ++i)
-            for (int k = 0; k < 3; ++k) v[i][k] += m_shift[k];
-        return 0;
-    }
-    int applyInverse(DzVertexMesh&, DzNode&) override { return 0; }
-    void change(DzVec3 shift) {
-        m_shift = shift;
-        emit currentValueChanged();
-    }
-    int applied = 0;
-
-private:
-    DzVec3 m_shift;
-};
+using hosttest::ShiftModifier;
 
 }  // namespace
 

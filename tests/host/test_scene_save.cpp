@@ -91,17 +91,31 @@ TEST_F(SceneSave, RefusesWhatIsNoSceneFileAndKeepsEverythingAroundASave) {
     } const cases[] = {
         {"a new scene file", [](SceneSave&) {}, "new.pfscene", {}, "new.pfscene"},
         {"a new .json in capitals", [](SceneSave&) {}, "New.JSON", {}, "New.JSON"},
-        {"the mesh it came from", [](SceneSave& t) { t.write("model.obj", kObj); }, "model.obj",
-         R"(a scene file's name ends in ".pfscene" or ".json")"},
-        {"a name without suffix", [](SceneSave&) {}, "scene",
-         R"(a scene file's name ends in ".pfscene" or ".json")"},
-        {"JSON that is no scene", [](SceneSave& t) { t.write("notes.json", R"({"name": "x"})"); },
-         "notes.json", "the file there is not a scene file, and it is not replaced"},
-        {"a mesh named as a scene", [](SceneSave& t) { t.write("mesh.pfscene", kObj); }, "mesh.pfscene",
-         "the file there is not a scene file, and it is not replaced"},
+        {"the mesh it came from",
+         [](SceneSave& t) { t.write("model.obj", kObj); },
+         "model.obj",
+         R"(a scene file's name ends in ".pfscene" or ".json")",
+         {}},
+        {"a name without suffix",
+         [](SceneSave&) {},
+         "scene",
+         R"(a scene file's name ends in ".pfscene" or ".json")",
+         {}},
+        {"JSON that is no scene",
+         [](SceneSave& t) { t.write("notes.json", R"({"name": "x"})"); },
+         "notes.json",
+         "the file there is not a scene file, and it is not replaced",
+         {}},
+        {"a mesh named as a scene",
+         [](SceneSave& t) { t.write("mesh.pfscene", kObj); },
+         "mesh.pfscene",
+         "the file there is not a scene file, and it is not replaced",
+         {}},
         {"JSON with a syntax error",
-         [](SceneSave& t) { t.write("broken.json", R"({"nodes": [}, "file_version": 1})"); }, "broken.json",
-         "the file there is not a scene file, and it is not replaced"},
+         [](SceneSave& t) { t.write("broken.json", R"({"nodes": [}, "file_version": 1})"); },
+         "broken.json",
+         "the file there is not a scene file, and it is not replaced",
+         {}},
         {"an empty file",
          [](SceneSave& t) { t.write("empty.pfscene", ""); },
          "empty.pfscene",
@@ -143,7 +157,9 @@ TEST_F(SceneSave, RefusesWhatIsNoSceneFileAndKeepsEverythingAroundASave) {
              t.write("model.obj", kObj);
              t.link("to-mesh.pfscene", "model.obj");
          },
-         "to-mesh.pfscene", R"(it links to "%DIR%/model.obj", whose name is not a scene file's)"},
+         "to-mesh.pfscene",
+         R"(it links to "%DIR%/model.obj", whose name is not a scene file's)",
+         {}},
         {"a stale temporary file",
          [](SceneSave& t) {
              t.write("old.pfscene", kOldScene);
@@ -152,10 +168,16 @@ TEST_F(SceneSave, RefusesWhatIsNoSceneFileAndKeepsEverythingAroundASave) {
          "old.pfscene",
          {},
          "old.pfscene"},
-        {"a folder", [](SceneSave& t) { ASSERT_TRUE(t.dir.mkdir("folder.pfscene")); }, "folder.pfscene",
-         "it is a folder"},
-        {"a path under a file", [](SceneSave& t) { t.write("file", "text"); }, "file/child.pfscene",
-         R"(cannot create "%DIR%/file/child.pfscene.saving": Not a directory)"},
+        {"a folder",
+         [](SceneSave& t) { ASSERT_TRUE(t.dir.mkdir("folder.pfscene")); },
+         "folder.pfscene",
+         "it is a folder",
+         {}},
+        {"a path under a file",
+         [](SceneSave& t) { t.write("file", "text"); },
+         "file/child.pfscene",
+         R"(cannot create "%DIR%/file/child.pfscene.saving": Not a directory)",
+         {}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,8 +201,9 @@ TEST_F(SceneSave, RefusesWhatIsNoSceneFileAndKeepsEverythingAroundASave) {
         ASSERT_TRUE(saved) << error.toStdString();
         ASSERT_EQ(after.count(c.written), 1u);
         EXPECT_EQ(after[c.written].kind, 'f');
-        if (c.mode)
+        if (c.mode) {
             EXPECT_EQ(after[c.written].mode, c.mode);
+        }
         // Everything else, links included, is as it was.
         after.erase(c.written);
         before.erase(c.written);

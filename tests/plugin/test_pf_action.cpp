@@ -90,14 +90,9 @@ private:
 
 class PfActionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        PfSettings* s = PfSettings::Get();
-        s->m_eSelectionType = PfSelectionType::Face;
-        s->m_drawGizmoFlags =
-            PfDrawGizmoSetting::Translation | PfDrawGizmoSetting::Rotation | PfDrawGizmoSetting::Influence;
-        ASSERT_TRUE(dzApp->getInterface());
-    }
+    void SetUp() override { ASSERT_TRUE(dzApp->getInterface()); }
     dztest::TempSettings temp;
+    pftest::PfSettingsGuard optionsGuard{pftest::PfSettingsGuard::FromDefaults};
     HostShortcuts hostShortcuts;
 };
 

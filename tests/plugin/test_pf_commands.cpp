@@ -90,17 +90,10 @@ private:
 };
 
 // A 4 x 4 grid of unit quads on the XY plane (vertex (i, j) has index 5 j + i, face (i, j) index 4 j + i),
-// the primary node, with the tool active on it and its pane made.
+// the primary node, with the tool active on it and its pane made; the options at their defaults.
 class PfCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PfSettings* s = PfSettings::Get();
-        s->m_eSelectionType = PfSelectionType::Face;
-        s->m_falloffRadius = 50;
-        s->m_eFalloffMode = PfFalloffMode::SmoothCurve;
-        s->m_eGizmoOrientation = PfGizmoOrientation::NodeAxes;
-        s->m_fGain = 1.0f;
-        s->m_kmAddToSelection.set(HvKeyboardModifier::Ctrl);
         ASSERT_TRUE(fx.isReady()) << fx.error().toStdString();
         stack()->clear();
         grid = fx.addNode(dztest::makeNode("grid", dztest::makeGrid(4, 4)));
@@ -149,6 +142,7 @@ protected:
     float liftOf(int vertex) const { return selection()->getModifier()->getDelta(unsigned(vertex)).z; }
 
     dztest::TempSettings temp;
+    pftest::PfSettingsGuard optionsGuard{pftest::PfSettingsGuard::FromDefaults};
     dztest::ViewportFixture fx{200, 150};
     QWidget paneParent;
     DzNode* grid = nullptr;
@@ -476,5 +470,3 @@ TEST_F(PfCommandsTest, AnotherNodeChosenInTheSceneLeavesTheCommandsNoSelection) 
     PfTool::GrowOrShrinkSelection(true);
     EXPECT_TRUE(responder.boxes().isEmpty());
 }
-
-#include "test_pf_commands.moc"

@@ -29,24 +29,13 @@
 #include "pf_dlg_settings-tool.h"
 #include "pf_modifier.h"
 #include "pf_settings.h"
+#include "pf_test_support.h"
 #include "pf_tool.h"
 
 namespace {
 
 QString const kPleaseSelect =
     "Please select an object in the scene with geometry to be able to modify its mesh.";
-
-void resetSettings(PfSettings& s) {
-    s.m_eSelectionType = PfSelectionType::Face;
-    s.m_drawGizmoFlags =
-        PfDrawGizmoSetting::Translation | PfDrawGizmoSetting::Rotation | PfDrawGizmoSetting::Influence;
-    s.m_ullGizmoSize = 5;
-    s.m_eGizmoOrientation = PfGizmoOrientation::NodeAxes;
-    s.m_falloffRadius = 50;
-    s.m_eFalloffMode = PfFalloffMode::SmoothCurve;
-    s.m_fGain = 1.0f;
-    s.m_kmMoveGizmoOnly.set(HvKeyboardModifier::Ctrl);
-}
 
 // A node of a 2 x 2 grid in the scene; with `deltas` > 0 its object carries the plug-in's modifier holding
 // that many, with `morphs` that many plain morphs.
@@ -75,14 +64,10 @@ void select(DzNode* node) {
 
 class PfToolOptionsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dzScene->clear();
-        resetSettings(*PfSettings::Get());
-    }
+    void SetUp() override { dzScene->clear(); }
     void TearDown() override {
         pane.reset();
         dzScene->clear();
-        resetSettings(*PfSettings::Get());
     }
     PfToolOptionsWidget& makePane() {
         pane = std::make_unique<PfToolOptionsWidget>(nullptr, *PfSettings::Get());
@@ -96,6 +81,7 @@ protected:
     }
 
     dztest::TempSettings temp;
+    pftest::PfSettingsGuard optionsGuard{pftest::PfSettingsGuard::FromDefaults};
     std::unique_ptr<PfToolOptionsWidget> pane;
 };
 

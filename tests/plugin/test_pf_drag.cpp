@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <type_traits>
 
 #include "dz3dviewport.h"
 #include "dzapp.h"
@@ -26,6 +27,7 @@
 #include "dzviewportmgr.h"
 #include "hv_meshmodifier.h"
 #include "hv_worldmesh.h"
+#include "pf_drag_session.h"
 #include "pf_gizmo.h"
 #include "pf_modifier.h"
 #include "pf_selection.h"
@@ -33,6 +35,10 @@
 #include "pf_test_support.h"
 #include "pf_tool.h"
 #include "pf_undo.h"
+
+// The press cursor points into its own session: a copy or a moved-to session would read the old one.
+static_assert(!std::is_copy_constructible_v<PfDragSession> && !std::is_copy_assignable_v<PfDragSession> &&
+              !std::is_move_constructible_v<PfDragSession> && !std::is_move_assignable_v<PfDragSession>);
 
 namespace {
 

@@ -24,6 +24,11 @@
 #include "hv_threadpool.h"
 #include "pf_falloff.h"
 
+// The search by its name in the test listing and in failures.
+inline std::ostream& operator<<(std::ostream& out, PfNearestSearch search) {
+    return out << (search == PfNearestSearch::Indexed ? "Indexed" : "BruteForce");
+}
+
 namespace {
 
 using Weights = std::map<int, double>;

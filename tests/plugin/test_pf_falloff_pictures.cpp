@@ -3,9 +3,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 
+#include "dzimagecompare.h"
 #include "pf_falloff.h"
 #include "pf_falloff_pictures.h"
 
@@ -53,15 +55,12 @@ TEST_P(PfFalloffPicture, TheCompiledInFileIsWhatTheCurveDraws) {
     QImage const compiled(QString(":/img/") + c.file);
     ASSERT_FALSE(compiled.isNull()) << "missing; run scripts/make-images";
     EXPECT_EQ(compiled.size(), QSize(618, 150));
-    QImage const drawn = PfDrawFalloffPicture(c.mode).convertToFormat(QImage::Format_ARGB32);
-    QImage const stored = compiled.convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(drawn.size(), stored.size());
-    // Exact on the same Qt; a few levels of anti-aliasing are allowed for another rasteriser.
-    int worst = 0;
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x)
-            worst = std::max(worst, ChannelDistance(drawn.pixel(x, y), stored.pixel(x, y)));
-    EXPECT_LE(worst, 8) << "resources/img is out of date; run scripts/make-images";
+    // A few levels of anti-aliasing are allowed for another rasteriser (another Qt too).
+    EXPECT_TRUE(dztest::imagesNear(PfDrawFalloffPicture(c.mode), compiled, 8))
+        << "resources/img is out of date; run scripts/make-images";
+    // The allowance still tells the curves apart: the next mode's picture never passes for this one.
+    auto const next = PfFalloffMode((uint32_t(c.mode) + 1) % 7);
+    EXPECT_FALSE(dztest::imagesNear(PfDrawFalloffPicture(next), compiled, 8));
 }
 
 TEST_P(PfFalloffPicture, ShowsTheCurveMirroredAboutTheCentreAndNothingBeyondTheRadius) {
@@ -108,5 +107,54 @@ TEST(PfFalloffPictures, TheCogIsCompiledInOpaqueInTheMiddleOfATransparentGround)
     EXPECT_EQ(qAlpha(cog.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(cog.pixel(16, 16)), 0);  // the hole
     EXPECT_EQ(qAlpha(cog.pixel(16, 8)), 255);
-    EXPECT_EQ(cog, PfDrawCogIcon().convertToFormat(QImage::Format_ARGB32));
+    EXPECT_TRUE(dztest::imagesNear(PfDrawCogIcon(), cog))
+        << "resources/img is out of date; run scripts/make-images";
+}
+
+// The comparison of the compiled-in cog lets a rasteriser's rounding pass and catches a wrong picture.
+TEST(PfFalloffPictures, TheCogComparisonTellsAWrongCogFromAnotherRounding) {
+    QImage const drawn = PfDrawCogIcon().convertToFormat(QImage::Format_ARGB32);
+    auto changed = [&](auto change) {
+        QImage image = drawn.copy();
+        change(image);
+        return image;
+    };
+    auto level = [](QRgb c, int by) { return qRgba(qRed(c) + by, qGreen(c) + by, qBlue(c) + by, qAlpha(c)); };
+    struct Row {
+        char const* what;
+        QImage image;
+        bool passes;
+    };
+    Row const rows[] = {
+        {"the same", drawn, true},
+        {"edge pixels a level up, as another CPU rounds them", changed([&](QImage& image) {
+             for (QPoint p : {QPoint(30, 16), QPoint(16, 1), QPoint(5, 5)})
+                 image.setPixel(p, level(image.pixel(p), 1));
+         }),
+         true},
+        {"the tooth at 3 o'clock missing", changed([](QImage& image) {
+             QPainter painter(&image);
+             painter.setCompositionMode(QPainter::CompositionMode_Clear);
+             painter.fillRect(QRect(27, 12, 5, 9), Qt::transparent);
+         }),
+         false},
+        {"turned by half a tooth", changed([&](QImage& image) {
+             image.fill(Qt::transparent);
+             QPainter painter(&image);
+             painter.translate(16, 16);
+             painter.rotate(360.0 / 16);
+             painter.translate(-16, -16);
+             painter.drawImage(0, 0, drawn);
+         }),
+         false},
+        {"the body a little darker", changed([&](QImage& image) {
+             for (int y = 0; y < image.height(); ++y)
+                 for (int x = 0; x < image.width(); ++x)
+                     if (qAlpha(image.pixel(x, y)) == 255)
+                         image.setPixel(x, y, level(image.pixel(x, y), -16));
+         }),
+         false},
+        {"a larger picture", drawn.scaled(64, 64), false},
+    };
+    for (Row const& row : rows) EXPECT_EQ(bool(dztest::imagesNear(row.image, drawn)), row.passes) << row.what;
 }

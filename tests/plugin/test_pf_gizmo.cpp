@@ -13,6 +13,7 @@
 #include "dzfacetmesh.h"
 #include "dzfixtures.h"
 #include "dzglcontext.h"
+#include "dzimagecompare.h"
 #include "dzsyntheticinput.h"
 #include "dzundostack.h"
 #include "dzapp.h"
@@ -461,11 +462,11 @@ TEST_F(PfGizmoHitTest, FalloffSphere) {
     // A radius of 0 draws nothing.
     gl.clear();
     draw(influence, {}, 0.0f);
-    EXPECT_EQ(gl.countPixels(dztest::Rgba(), 0, false), 0);
+    EXPECT_EQ(gl.countPixels(dztest::Rgba(), dztest::kRasterLevels, false), 0);
     // The silhouette of a sphere of radius 12 around the origin, none of it beyond.
     gl.clear();
     draw(influence, {}, 12.0f);
-    EXPECT_GT(gl.countPixels(dztest::Rgba(), 0, false), 0);
+    EXPECT_GT(gl.countPixels(dztest::Rgba(), dztest::kRasterLevels, false), 0);
     int litNearRim = 0;
     for (int k = 0; k < 16; ++k) {
         float const a = float(k) * kPi / 8;

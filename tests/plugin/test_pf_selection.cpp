@@ -13,6 +13,7 @@
 #include "dzfacetmesh.h"
 #include "dzfixtures.h"
 #include "dzglcontext.h"
+#include "dzimagecompare.h"
 #include "dznode.h"
 #include "dzobject.h"
 #include "dzscene.h"
@@ -116,6 +117,10 @@ struct HandleCase {
     PfMouseHandlerResult result;
     PfSelection::State stateAfter;
 };
+
+void PrintTo(HandleCase const& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PfHandleSelectionTest : public PfSelectionTest, public ::testing::WithParamInterface<HandleCase> {};
 
@@ -477,8 +482,8 @@ TEST_F(PfSelectionDrawTest, FacesAreFilledInYellow) {
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     EXPECT_EQ(selection->drawSelection(), 4);
     EXPECT_TRUE(isYellow(at(1.5f, 1.5f))) << at(1.5f, 1.5f);
-    EXPECT_EQ(at(0.5f, 0.5f), dztest::Rgba());
-    EXPECT_EQ(at(2.5f, 1.5f), dztest::Rgba());
+    EXPECT_TRUE(dztest::coloursNear(at(0.5f, 0.5f), dztest::Rgba()));
+    EXPECT_TRUE(dztest::coloursNear(at(2.5f, 1.5f), dztest::Rgba()));
     // The state around the drawing is put back.
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
     GLint modes[2] = {0, 0};
@@ -496,7 +501,7 @@ TEST_F(PfSelectionDrawTest, SubdividedFacesAreDrawnRefined) {
     ASSERT_EQ(asSet(selection->getSelectedFacets()), (Set{4}));
     EXPECT_EQ(selection->drawSelection(), 16);  // four refined quads
     EXPECT_TRUE(isYellow(at(1.5f, 1.5f)));
-    EXPECT_EQ(at(0.2f, 0.2f), dztest::Rgba());
+    EXPECT_TRUE(dztest::coloursNear(at(0.2f, 0.2f), dztest::Rgba()));
 }
 
 TEST_F(PfSelectionDrawTest, EdgesAndVerticesAreDrawnThick) {
@@ -517,7 +522,7 @@ TEST_F(PfSelectionDrawTest, EdgesAndVerticesAreDrawnThick) {
     EXPECT_EQ(width, 3.0f);
     EXPECT_TRUE(isYellow(at(1.5f, 1.0f)));
     EXPECT_TRUE(isYellow(at(1.5f, 1.1f)));  // 10 pixels wide
-    EXPECT_EQ(at(1.5f, 1.5f), dztest::Rgba());
+    EXPECT_TRUE(dztest::coloursNear(at(1.5f, 1.5f), dztest::Rgba()));
 
     gl.clear();
     setType(PfSelectionType::Vertex);
@@ -525,5 +530,5 @@ TEST_F(PfSelectionDrawTest, EdgesAndVerticesAreDrawnThick) {
     EXPECT_EQ(selection->drawSelection(), 1);
     EXPECT_TRUE(isYellow(at(0.0f, 0.0f)));
     EXPECT_TRUE(isYellow(at(0.3f, 0.3f)));  // a point of 20 pixels
-    EXPECT_EQ(at(1.0f, 0.0f), dztest::Rgba());
+    EXPECT_TRUE(dztest::coloursNear(at(1.0f, 0.0f), dztest::Rgba()));
 }

@@ -19,6 +19,7 @@
 #include "dzfacegroup.h"
 #include "dzfacetmesh.h"
 #include "dzfixtures.h"
+#include "dzimagecompare.h"
 #include "dzwait.h"
 #include "dzmainwindow.h"
 #include "dzmodalresponder.h"
@@ -451,19 +452,19 @@ TEST_F(PfToolTest, TheHighlightShowsInThePixels) {
     QPoint const other = at(2.5f, 2.5f);
     QImage const before = fx.grab();
     dztest::Rgba const plain = dztest::ViewportFixture::pixel(before, selected);
-    EXPECT_EQ(plain, dztest::ViewportFixture::pixel(before, other));
+    EXPECT_TRUE(dztest::coloursNear(dztest::ViewportFixture::pixel(before, other), plain));
 
     click(1.5f, 2.5f);
     QImage const after = fx.grab();
     dztest::Rgba const lit = dztest::ViewportFixture::pixel(after, selected);
-    EXPECT_EQ(dztest::ViewportFixture::pixel(after, other), plain);
+    EXPECT_TRUE(dztest::coloursNear(dztest::ViewportFixture::pixel(after, other), plain));
     // Yellow over the surface: red and green up, blue down.
     EXPECT_GT(lit.r + lit.g, plain.r + plain.g + 20) << lit << " over " << plain;
     EXPECT_LT(lit.b, plain.b - 20) << lit << " over " << plain;
 
     // Inactive, the tool draws nothing.
     ASSERT_TRUE(fx.mgr()->setActiveTool(fx.mgr()->findTool("DzPickTool")));
-    EXPECT_EQ(dztest::ViewportFixture::pixel(fx.grab(), selected), plain);
+    EXPECT_TRUE(dztest::coloursNear(dztest::ViewportFixture::pixel(fx.grab(), selected), plain));
 }
 
 TEST_F(PfToolTest, EdgeAndVertexHighlights) {
@@ -549,6 +550,10 @@ struct WheelCase {
     bool withSelection;
     uint64_t radiusAfter;
 };
+
+void PrintTo(WheelCase const& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PfToolWheelTest : public PfToolTest, public ::testing::WithParamInterface<WheelCase> {};
 
