@@ -165,8 +165,12 @@ QString plyProblem(QByteArray const& head, qint64 size) {
     bool binary = false;
     std::vector<PlyElement> elements;
     for (;;) {
-        if (!nextLine(&line))
-            return {};  // no end of the header within the window
+        if (!nextLine(&line)) {
+            // A reader waits for the end of the header for good; a longer header is left to the importer.
+            if (head.size() < size)
+                return {};
+            return QStringLiteral("its header does not end: no \u201Cend_header\u201D line follows it");
+        }
         QList<QByteArray> const words = line.simplified().split(' ');
         if (words[0] == "end_header")
             break;
