@@ -361,7 +361,8 @@ bool writeAll(void const* data, size_t bytes) {
 [[noreturn]] void replyFailure(std::string reason) {
     if (reason.size() > DzMeshImportReply::kMaxReasonBytes) {
         size_t cut = DzMeshImportReply::kMaxReasonBytes;
-        while (cut > 0 && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+        while (cut > 0 && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80)
+            --cut;  // whole characters
         reason.resize(cut);
     }
     DzMeshImportReply reply;
@@ -398,7 +399,8 @@ bool writeAll(void const* data, size_t bytes) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: dzhost-import FILE CPU_SECONDS (run by the host, reply on descriptor 3)\n");
+        std::fprintf(stderr,
+                     "usage: dzhost-import FILE CPU_SECONDS (run by the host, reply on descriptor 3)\n");
         return 2;
     }
     // A reader that crashes leaves no core file behind, and none outlives the process that waits for it.
@@ -415,7 +417,7 @@ int main(int argc, char** argv) {
     std::set_terminate(replyTerminated);
 
     char const* const path = argv[1];
-    struct stat info{};
+    struct stat info {};
     uint64_t const budget = memoryBudget(stat(path, &info) == 0 ? (long long)info.st_size : 0);
     std::string const overBudget = "reading it needs more memory than an import of this file may take (" +
                                    std::to_string(budget >> 20) + " MB)";
