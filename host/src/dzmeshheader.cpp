@@ -152,11 +152,14 @@ struct PlyElement {
 QString plyProblem(QByteArray const& head, qint64 size) {
     int pos = 0;
     auto nextLine = [&](QByteArray* line) {
-        int const end = head.indexOf('\n', pos);
-        if (end < 0)
-            return false;
+        int end = head.indexOf('\n', pos);
+        if (end < 0) {
+            if (pos >= head.size() || head.size() < size)
+                return false;
+            end = head.size();  // the file's last line, without a line end
+        }
         *line = head.mid(pos, end - pos).trimmed();
-        pos = end + 1;
+        pos = std::min(end + 1, head.size());
         return true;
     };
     QByteArray line;

@@ -306,6 +306,9 @@ TEST(HostImport, FailuresNameTheFileAndTheReason) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QString const lines = kModels + "OBJ/testline.obj";
+    // A header that ends the file without a line end still ends: the reader judges the file.
+    writeFile(dir.filePath("bare.ply"),
+              "ply\nformat ascii 1.0\nelement vertex 0\nproperty float x\nend_header");
     ErrorCase const cases[] = {
         {"missing", dir.filePath("nothing.obj"), "the file does not exist"},
         {"folder", dir.path(), "it is not a file"},
@@ -314,6 +317,7 @@ TEST(HostImport, FailuresNameTheFileAndTheReason) {
         {"not a model", kModels + "invalid/readme.txt",
          "No suitable reader found for the file format of file \"" + kModels + "invalid/readme.txt\"."},
         {"only lines", lines, "it holds no polygons"},
+        {"bare header", dir.filePath("bare.ply"), "Invalid .ply file: Unable to extract mesh data "},
     };
     for (ErrorCase const& c : cases) {
         QString error;
