@@ -1,6 +1,7 @@
 // Opening a mesh file of 1,000,000 vertices (a 1000 x 1000 grid of quads) as pfhost does: from the file to a
-// finalized facet mesh. PLY written binary and as text. Peak memory: run one of them under /usr/bin/time -v,
-// e.g. bench_import --benchmark_filter=Binary.
+// finalized facet mesh. PLY written binary and as text, and a cube, whose time is mostly the start of the
+// importer's child process. Wall time: assimp reads in that child, whose CPU time the process's own does not
+// count. Peak memory: run one of them under /usr/bin/time -v, e.g. bench_import --benchmark_filter=Binary.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -64,6 +65,25 @@ QString WriteGrid(bool binary) {
     return path;
 }
 
+void BM_OpenCube(benchmark::State& state) {
+    QString const path = g_pDir->filePath("cube.obj");
+    if (std::FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb")) {
+        std::fputs(
+            "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+            "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n",
+            f);
+        std::fclose(f);
+    }
+    for (auto _ : state) {
+        QString error;
+        std::unique_ptr<DzNode> node(dzImportMesh(path, &error));
+        if (!node) {
+            state.SkipWithError(error.toLocal8Bit().constData());
+            break;
+        }
+    }
+}
+
 void Open(benchmark::State& state, bool binary) {
     QString const path = WriteGrid(binary);
     for (auto _ : state) {
@@ -90,8 +110,9 @@ void BM_OpenPlyAscii(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OpenPlyBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenPlyAscii)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenPlyBinary)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenPlyAscii)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenCube)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication qapp(argc, argv);

@@ -15,4 +15,10 @@ class DzNode;
 // - corners that collapse onto one vertex removed, facets left with fewer than three corners dropped.
 // Returns null on failure, with a message naming the file and the reason in *error when given. The caller
 // owns the node.
+// assimp reads in a child process (the program dzhost-import beside this library) under a memory and a time
+// limit, so a damaged file that crashes, aborts or hangs a reader fails this import and nothing else.
 DzNode* dzImportMesh(QString const& path, QString* error = nullptr);
+
+// The time an import may take, in milliseconds; 0 (the default) gives ten seconds and one more per megabyte
+// of the file.
+void dzSetMeshImportTimeLimit(int milliseconds);

@@ -152,11 +152,14 @@ struct PlyElement {
 QString plyProblem(QByteArray const& head, qint64 size) {
     int pos = 0;
     auto nextLine = [&](QByteArray* line) {
-        int const end = head.indexOf('\n', pos);
-        if (end < 0)
-            return false;
+        int end = head.indexOf('\n', pos);
+        if (end < 0) {
+            if (pos >= head.size() || head.size() < size)
+                return false;
+            end = head.size();  // the file's last line, without a line end
+        }
         *line = head.mid(pos, end - pos).trimmed();
-        pos = end + 1;
+        pos = std::min(end + 1, head.size());
         return true;
     };
     QByteArray line;
@@ -165,8 +168,12 @@ QString plyProblem(QByteArray const& head, qint64 size) {
     bool binary = false;
     std::vector<PlyElement> elements;
     for (;;) {
-        if (!nextLine(&line))
-            return {};  // no end of the header within the window
+        if (!nextLine(&line)) {
+            // A reader waits for the end of the header for good; a longer header is left to the importer.
+            if (head.size() < size)
+                return {};
+            return QStringLiteral("its header does not end: no \u201Cend_header\u201D line follows it");
+        }
         QList<QByteArray> const words = line.simplified().split(' ');
         if (words[0] == "end_header")
             break;

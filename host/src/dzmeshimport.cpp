@@ -1,361 +1,252 @@
 #include "dzmeshimport.h"
 
 #include "dzmeshheader.h"
+#include "dzmeshimportreply.h"
 
 #include "dzfacetmesh.h"
 #include "dznode.h"
 #include "dzobject.h"
 #include "dzshape.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
-
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <climits>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <new>
 #include <memory>
-#include <utility>
+#include <thread>
 #include <vector>
 
-#include <sys/resource.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
-struct Vec2 {
-    double x, y;
-};
+using Clock = std::chrono::steady_clock;
 
-double cross2(Vec2 a, Vec2 b, Vec2 c) {
-    return (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+std::atomic<int> g_timeLimitMs{0};
+
+// Time for the importer: ten seconds and one more per megabyte of the file, far above what a real file takes
+// (the million-vertex binary PLY of 29 MB reads in well under a second).
+int timeLimitMs(qint64 fileSize) {
+    if (int const set = g_timeLimitMs.load())
+        return set;
+    return int(std::min<qint64>(10'000 + std::max<qint64>(fileSize, 0) / 1000, INT_MAX / 2));
 }
 
-// Inclusive of the border, so a corner lying on a candidate ear's side blocks it.
-bool inTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
-    double d1 = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-    double d2 = (c.x - b.x) * (p.y - b.y) - (c.y - b.y) * (p.x - b.x);
-    double d3 = (a.x - c.x) * (p.y - c.y) - (a.y - c.y) * (p.x - c.x);
-    bool neg = d1 < 0 || d2 < 0 || d3 < 0;
-    bool pos = d1 > 0 || d2 > 0 || d3 > 0;
-    return !(neg && pos);
+// A reader's message may quote the rest of the file: long ones keep their start, one line of it.
+QString readable(QString reason) {
+    int const kMost = 300;
+    if (reason.size() > kMost) {
+        int cut = kMost;
+        if (reason.at(cut).isLowSurrogate())
+            --cut;
+        reason = reason.left(cut) + QStringLiteral("...");
+    }
+    for (QChar& c : reason)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    return reason;
 }
 
-// The mesh's vertices by position, bit for bit: open addressing over vertex indices, the positions read from
-// the mesh itself (a node-based map cost more than the rest of an import of a million vertices).
-class PositionIndex {
+// The importer program sits beside this library (the build tree, and an installed copy alike), else beside
+// the application.
+QString importerPath() {
+    static QString const path = [] {
+        QString const name = QStringLiteral("dzhost-import");
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&dzImportMesh), &info) && info.dli_fname) {
+            QString const beside = QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath() + '/' + name;
+            if (QFileInfo(beside).isExecutable())
+                return beside;
+        }
+        if (QCoreApplication::instance())
+            return QCoreApplication::applicationDirPath() + '/' + name;
+        return name;
+    }();
+    return path;
+}
+
+class Importer {
 public:
-    explicit PositionIndex(DzFacetMesh& mesh) : m_mesh(mesh) {}
-
-    void reserve(size_t vertices) {
-        if (2 * vertices > m_slots.size())
-            rehash(2 * vertices);
+    ~Importer() {
+        if (m_pipe >= 0)
+            close(m_pipe);
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            reap(Clock::now() + std::chrono::seconds(5));
+        }
     }
 
-    // The vertex at the position, added when there is none yet; -1 when the mesh is full.
-    int findOrAdd(float const xyz[3]) {
-        if (2 * (m_count + 1) > m_slots.size())
-            rehash(2 * (m_count + 1));
-        size_t slot = hash(xyz) & (m_slots.size() - 1);
-        float const(*vertices)[3] = m_mesh.getVerticesPtr();
-        for (; m_slots[slot] >= 0; slot = (slot + 1) & (m_slots.size() - 1))
-            if (std::memcmp(vertices[m_slots[slot]], xyz, 3 * sizeof(float)) == 0)
-                return m_slots[slot];
-        if (m_mesh.getNumVertices() == INT_MAX)
-            return -1;
-        ++m_count;
-        return m_slots[slot] = m_mesh.addVertex(DzVec3(xyz[0], xyz[1], xyz[2]));
+    // Runs the importer on the file; false with the reason when it could not be started or gave no mesh.
+    bool run(QString const& path, int limitMs, DzFacetMesh* mesh, QString* reason) {
+        m_limitMs = limitMs;
+        m_deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+        if (!start(path, (limitMs + 999) / 1000, reason))
+            return false;
+        DzMeshImportReply reply;
+        bool const complete = read(&reply, sizeof reply) && reply.magic == DzMeshImportReply::kMagic;
+        if (complete && !reply.ok && reply.reasonBytes <= DzMeshImportReply::kMaxReasonBytes) {
+            QByteArray text(int(reply.reasonBytes), '\0');
+            if (read(text.data(), size_t(text.size()))) {
+                *reason = readable(QString::fromUtf8(text));
+                return false;
+            }
+        } else if (complete && reply.ok && reply.vertices <= uint64_t(INT_MAX) &&
+                   reply.facets <= uint64_t(INT_MAX)) {
+            std::vector<int32_t> corners;
+            mesh->setNumVertices(int(reply.vertices));
+            corners.resize(size_t(reply.facets) * 4);
+            if (read(mesh->getVerticesPtr(), size_t(reply.vertices) * 3 * sizeof(float)) &&
+                read(corners.data(), corners.size() * sizeof(int32_t)) && exitedCleanly()) {
+                for (size_t k = 0; k < corners.size(); ++k)
+                    if (corners[k] >= int32_t(reply.vertices) || (corners[k] < 0 && k % 4 != 3))
+                        return failed(reason);
+                for (size_t f = 0; f < corners.size(); f += 4)
+                    mesh->addFacet(corners[f], corners[f + 1], corners[f + 2], corners[f + 3]);
+                return true;
+            }
+        }
+        return failed(reason);
     }
 
 private:
-    static size_t hash(float const xyz[3]) {
-        uint32_t b[3];
-        std::memcpy(b, xyz, sizeof b);
-        uint64_t h = ((uint64_t(b[0]) << 32) | b[1]) * 0x9E3779B97F4A7C15ull;
-        h ^= uint64_t(b[2]) * 0xC2B2AE3D27D4EB4Full;
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ull;
-        return size_t(h ^ (h >> 32));
-    }
-
-    void rehash(size_t atLeast) {
-        size_t size = 1024;
-        while (size < atLeast) size *= 2;
-        m_slots.assign(size, -1);
-        float const(*vertices)[3] = m_mesh.getVerticesPtr();
-        for (int v = 0, n = m_mesh.getNumVertices(); v < n; ++v) {
-            size_t slot = hash(vertices[v]) & (size - 1);
-            while (m_slots[slot] >= 0) slot = (slot + 1) & (size - 1);
-            m_slots[slot] = v;
-        }
-    }
-
-    DzFacetMesh& m_mesh;
-    std::vector<int> m_slots;  // vertex indices, -1 for free; never more than half full
-    size_t m_count = 0;
-};
-
-class MeshBuilder {
-public:
-    explicit MeshBuilder(aiScene const& scene)
-        : m_scene(scene), m_mesh(std::make_unique<DzFacetMesh>()), m_byPosition(*m_mesh) {}
-
-    // False with the reason when the scene cannot become one mesh.
-    bool addScene(QString* reason) {
-        // Room for every vertex of the file's meshes, each once: welding only takes some away.
-        size_t vertices = 0;
-        for (unsigned i = 0; i < m_scene.mNumMeshes; ++i)
-            if (m_scene.mMeshes[i])
-                vertices += m_scene.mMeshes[i]->mNumVertices;
-        vertices = std::min<size_t>(vertices, INT_MAX);
-        m_mesh->reserveVertices(int(vertices));
-        m_byPosition.reserve(vertices);
-        std::vector<std::pair<aiNode const*, aiMatrix4x4>> stack{{m_scene.mRootNode, aiMatrix4x4()}};
-        while (!stack.empty()) {
-            auto [node, parent] = stack.back();
-            stack.pop_back();
-            aiMatrix4x4 global = parent * node->mTransformation;
-            for (unsigned i = 0; i < node->mNumMeshes; ++i) {
-                if (node->mMeshes[i] >= m_scene.mNumMeshes)
-                    continue;
-                if (!addMesh(*m_scene.mMeshes[node->mMeshes[i]], global, reason))
-                    return false;
-            }
-            for (unsigned i = node->mNumChildren; i-- > 0;) stack.emplace_back(node->mChildren[i], global);
-        }
-        if (m_mesh->getNumFacets() == 0) {
-            *reason = "it holds no polygons";
+    bool start(QString const& path, int cpuSeconds, QString* reason) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            *reason = QStringLiteral("the importer cannot be started: %1").arg(strerror(errno));
             return false;
         }
-        m_mesh->finalize();
+        m_pipe = ends[0];
+        // Above the importer's reply descriptor, so that the dup2 below always clears close-on-exec.
+        int const writeEnd = fcntl(ends[1], F_DUPFD_CLOEXEC, 10);
+        close(ends[1]);
+        if (writeEnd < 0) {
+            *reason = QStringLiteral("the importer cannot be started: %1").arg(strerror(errno));
+            return false;
+        }
+        fcntl(m_pipe, F_SETPIPE_SZ, 1 << 20);  // fewer wake-ups for a large mesh; a smaller pipe works too
+
+        QByteArray const program = QFile::encodeName(importerPath());
+        QByteArray const file = QFile::encodeName(path);
+        QByteArray const seconds = QByteArray::number(cpuSeconds);
+        char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(file.constData()),
+                        const_cast<char*>(seconds.constData()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, writeEnd, DzMeshImportReply::kDescriptor);
+        int const failure = posix_spawn(&m_pid, program.constData(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(writeEnd);
+        if (failure != 0) {
+            m_pid = 0;
+            *reason = QStringLiteral("the importer \"%1\" cannot be started: %2")
+                          .arg(QDir::toNativeSeparators(importerPath()), strerror(failure));
+            return false;
+        }
         return true;
     }
 
-    DzFacetMesh* release() { return m_mesh.release(); }
-
-private:
-    bool addMesh(aiMesh const& mesh, aiMatrix4x4 const& transform, QString* reason) {
-        // Points and lines are no surface to edit.
-        if (!(mesh.mPrimitiveTypes & (aiPrimitiveType_TRIANGLE | aiPrimitiveType_POLYGON)) ||
-            !mesh.mVertices || !mesh.mFaces)
-            return true;
-        bool const identity = transform.IsIdentity();
-        // A mirroring transform turns the facets inside out unless their winding is reversed.
-        bool const mirrored = transform.Determinant() < 0;
-        std::vector<int> welded(mesh.mNumVertices, -1);
-        auto vertexOf = [&](unsigned v) -> int {
-            if (welded[v] >= 0)
-                return welded[v];
-            aiVector3D p = identity ? mesh.mVertices[v] : transform * mesh.mVertices[v];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-                *reason =
-                    QString("vertex %1 of mesh \"%2\" has no finite position").arg(v).arg(mesh.mName.C_Str());
-                return -1;
+    // Reads exactly the bytes, waiting no longer than the deadline.
+    bool read(void* data, size_t bytes) {
+        auto* p = static_cast<char*>(data);
+        while (bytes > 0) {
+            auto const left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
+            if (left.count() <= 0) {
+                m_timedOut = true;
+                return false;
             }
-            // +0.0f turns -0 into 0, so the two join.
-            float const xyz[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
-            int const index = m_byPosition.findOrAdd(xyz);
-            if (index < 0) {
-                *reason = "it has too many vertices";
-                return -1;
-            }
-            return welded[v] = index;
-        };
-
-        std::vector<int> corners;
-        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-            aiFace const& face = mesh.mFaces[f];
-            if (face.mNumIndices < 3 || !face.mIndices)
+            pollfd ready{m_pipe, POLLIN, 0};
+            int const n = poll(&ready, 1, int(std::min<long long>(left.count() + 1, INT_MAX)));
+            if (n < 0 && errno != EINTR)
+                return false;
+            if (n <= 0)
                 continue;
-            corners.clear();
-            for (unsigned k = 0; k < face.mNumIndices; ++k) {
-                unsigned v = face.mIndices[k];
-                if (v >= mesh.mNumVertices) {
-                    *reason = QString("a face of mesh \"%1\" names vertex %2 of %3")
-                                  .arg(mesh.mName.C_Str())
-                                  .arg(v)
-                                  .arg(mesh.mNumVertices);
-                    return false;
-                }
-                int idx = vertexOf(v);
-                if (idx < 0)
-                    return false;
-                // Corners joined onto the one before them collapse.
-                if (corners.empty() || corners.back() != idx)
-                    corners.push_back(idx);
-            }
-            while (corners.size() > 1 && corners.back() == corners.front()) corners.pop_back();
-            if (mirrored)
-                std::reverse(corners.begin(), corners.end());
-            addPolygon(corners);
+            ssize_t const got = ::read(m_pipe, p, bytes);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (got <= 0)
+                return false;  // the importer ended before its reply did
+            p += got;
+            bytes -= size_t(got);
         }
         return true;
     }
 
-    void addFacet(int a, int b, int c, int d = -1) {
-        if (a == b || b == c || a == c || (d >= 0 && (d == a || d == b || d == c)))
-            return;
-        m_mesh->addFacet(a, b, c, d);
-    }
-
-    void addPolygon(std::vector<int> const& c) {
-        size_t const n = c.size();
-        if (n < 3)
-            return;
-        if (n == 3) {
-            addFacet(c[0], c[1], c[2]);
-            return;
-        }
-        if (n == 4) {
-            addFacet(c[0], c[1], c[2], c[3]);
-            return;
-        }
-        // Project onto the plane of the polygon's (Newell) normal, dropping its largest axis.
-        auto vert = m_mesh->getVerticesPtr();
-        double nrm[3] = {0, 0, 0};
-        for (size_t k = 0; k < n; ++k) {
-            float const* p = vert[c[k]];
-            float const* q = vert[c[(k + 1) % n]];
-            nrm[0] += double(p[1] - q[1]) * double(p[2] + q[2]);
-            nrm[1] += double(p[2] - q[2]) * double(p[0] + q[0]);
-            nrm[2] += double(p[0] - q[0]) * double(p[1] + q[1]);
-        }
-        int axis = 0;
-        for (int k = 1; k < 3; ++k)
-            if (std::fabs(nrm[k]) > std::fabs(nrm[axis]))
-                axis = k;
-        if (nrm[axis] == 0)
-            return;  // no area: no surface
-        int const u = (axis + 1) % 3, v = (axis + 2) % 3;
-        double const sign = nrm[axis] < 0 ? -1.0 : 1.0;
-        std::vector<Vec2> pts(n);
-        for (size_t k = 0; k < n; ++k) pts[k] = {double(vert[c[k]][u]), double(vert[c[k]][v]) * sign};
-
-        bool convex = true;
-        for (size_t k = 0; k < n && convex; ++k) {
-            if (cross2(pts[(k + n - 1) % n], pts[k], pts[(k + 1) % n]) < 0)
-                convex = false;
-            for (size_t j = k + 1; j < n && convex; ++j) convex = c[j] != c[k];
-        }
-        if (convex) {
-            size_t k = 1;
-            for (; k + 2 < n; k += 2) addFacet(c[0], c[k], c[k + 1], c[k + 2]);
-            if (k + 1 < n)
-                addFacet(c[0], c[k], c[k + 1]);
-            return;
-        }
-        earClip(c, pts);
-    }
-
-    // Ear clipping; a corner that names the same vertex as the ear's (a bridge to a hole) never blocks it.
-    void earClip(std::vector<int> const& c, std::vector<Vec2> const& pts) {
-        std::vector<size_t> ring(c.size());
-        for (size_t k = 0; k < ring.size(); ++k) ring[k] = k;
-        size_t start = 0;
-        while (ring.size() > 3) {
-            size_t const m = ring.size();
-            bool clipped = false;
-            for (size_t s = 0; s < m && !clipped; ++s) {
-                size_t const i = (start + s) % m;
-                size_t const a = ring[(i + m - 1) % m], b = ring[i], d = ring[(i + 1) % m];
-                if (cross2(pts[a], pts[b], pts[d]) <= 0)
-                    continue;
-                bool blocked = false;
-                for (size_t j = 0; j < m && !blocked; ++j) {
-                    size_t const p = ring[j];
-                    if (c[p] == c[a] || c[p] == c[b] || c[p] == c[d])
-                        continue;
-                    blocked = inTriangle(pts[p], pts[a], pts[b], pts[d]);
-                }
-                if (blocked)
-                    continue;
-                addFacet(c[a], c[b], c[d]);
-                ring.erase(ring.begin() + ptrdiff_t(i));
-                start = i == 0 ? 0 : i - 1;
-                clipped = true;
+    // Waits for the importer to end, by the deadline; false when it is still running.
+    bool reap(Clock::time_point deadline) {
+        for (auto pause = std::chrono::microseconds(50);;
+             pause = std::min(pause * 2, decltype(pause)(10'000))) {
+            pid_t const done = waitpid(m_pid, &m_status, WNOHANG);
+            if (done == m_pid || (done < 0 && errno != EINTR)) {
+                if (done < 0)
+                    m_status = 0;  // reaped elsewhere (SIGCHLD ignored): the reply speaks for it
+                m_pid = 0;
+                return true;
             }
-            if (!clipped) {
-                // Self-intersecting or degenerate: no ear is left, so the rest becomes a fan.
-                for (size_t k = 1; k + 1 < ring.size(); ++k) addFacet(c[ring[0]], c[ring[k]], c[ring[k + 1]]);
-                return;
-            }
+            if (Clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(pause);
         }
-        addFacet(c[ring[0]], c[ring[1]], c[ring[2]]);
     }
 
-    aiScene const& m_scene;
-    std::unique_ptr<DzFacetMesh> m_mesh;
-    PositionIndex m_byPosition;
-};
+    bool exitedCleanly() { return reap(m_deadline) && WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0; }
 
-// The memory a reader may take beyond what the process holds: generous for any real file, but a reader that
-// trusts a count in a format not checked beforehand cannot take the machine. Enforced as a limit of the
-// address space while assimp reads; not under the sanitizers, whose allocators abort instead of throwing.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define DZ_IMPORT_BUDGET 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define DZ_IMPORT_BUDGET 0
-#endif
-#endif
-#ifndef DZ_IMPORT_BUDGET
-#define DZ_IMPORT_BUDGET 1
-#endif
-
-class MemoryBudget {
-public:
-    explicit MemoryBudget(qint64 fileSize) {
-#if DZ_IMPORT_BUDGET
-        m_bytes = std::max<uint64_t>(uint64_t(2) << 30, 64 * uint64_t(std::max<qint64>(fileSize, 0)));
-        long pages = 0;
-        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose(f);
+    // The reason when the importer gave no reply of its own: it ran out of time, or it ended on a signal
+    // (a crash, an abort, its CPU limit) or with a failure.
+    bool failed(QString* reason) {
+        if (m_pid > 0 && !m_timedOut && !reap(m_deadline))
+            m_timedOut = true;
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            reap(Clock::now() + std::chrono::seconds(5));
         }
-        if (pages <= 0 || getrlimit(RLIMIT_AS, &m_saved) != 0)
-            return;
-        rlimit limit = m_saved;
-        uint64_t const wanted = uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE)) + m_bytes;
-        if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= wanted)
-            return;  // a tighter limit is already set
-        limit.rlim_cur = wanted;
-        m_active = setrlimit(RLIMIT_AS, &limit) == 0;
-#else
-        (void)fileSize;
-#endif
-    }
-    ~MemoryBudget() {
-#if DZ_IMPORT_BUDGET
-        if (m_active)
-            setrlimit(RLIMIT_AS, &m_saved);
-#endif
-    }
-    MemoryBudget(MemoryBudget const&) = delete;
-    MemoryBudget& operator=(MemoryBudget const&) = delete;
-
-    QString refusal() const {
-        return QStringLiteral("reading it needs more memory than an import of this file may take (%1 MB)")
-            .arg(m_bytes >> 20);
+        if (m_timedOut || (WIFSIGNALED(m_status) && WTERMSIG(m_status) == SIGXCPU))
+            *reason = QStringLiteral("reading it took more than %1 seconds, so the import was stopped")
+                          .arg(QString::number(m_limitMs / 1000.0, 'g', 4));
+        else if (WIFSIGNALED(m_status))
+            *reason = QStringLiteral("the importer ended on signal %1 (%2) while reading it")
+                          .arg(WTERMSIG(m_status))
+                          .arg(QString::fromLocal8Bit(strsignal(WTERMSIG(m_status))));
+        else if (WIFEXITED(m_status) && WEXITSTATUS(m_status) != 0)
+            *reason = QStringLiteral("the importer ended with exit status %1 while reading it")
+                          .arg(WEXITSTATUS(m_status));
+        else
+            *reason = QStringLiteral("the importer's reply was incomplete");
+        return false;
     }
 
-private:
-#if DZ_IMPORT_BUDGET
-    rlimit m_saved{};
-#endif
-    uint64_t m_bytes = 0;
-    bool m_active = false;
+    pid_t m_pid = 0;
+    int m_pipe = -1;
+    int m_status = 0;
+    bool m_timedOut = false;
+    int m_limitMs = 0;
+    Clock::time_point m_deadline;
 };
 
 }  // namespace
+
+void dzSetMeshImportTimeLimit(int milliseconds) {
+    g_timeLimitMs = std::max(milliseconds, 0);
+}
 
 DzNode* dzImportMesh(QString const& path, QString* error) {
     auto fail = [&](QString const& reason) -> DzNode* {
@@ -375,35 +266,16 @@ DzNode* dzImportMesh(QString const& path, QString* error) {
     if (!problem.isEmpty())
         return fail(problem);
 
-    Assimp::Importer importer;
-    // No triangulation: quads stay quads. No joining of identical vertices either: the builder welds by
-    // position itself, and assimp's join (which compares every vertex component) takes more time and memory
-    // than the rest of an import of a large PLY. The builder reads positions alone, so no component needs
-    // removing.
-    unsigned const steps = aiProcess_ValidateDataStructure;
-    aiScene const* scene = nullptr;
-    {
-        MemoryBudget const budget(info.size());
-        try {
-            scene = importer.ReadFile(QFile::encodeName(path).constData(), steps);
-        } catch (std::bad_alloc const&) {
-            return fail(budget.refusal());
-        }
-        if (!scene && std::strstr(importer.GetErrorString(), "bad_alloc"))
-            return fail(budget.refusal());
-    }
-    if (!scene)
-        return fail(QString::fromUtf8(importer.GetErrorString()));
-    if ((scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || !scene->mRootNode)
-        return fail("it holds no complete scene");
-
-    MeshBuilder builder(*scene);
+    // assimp reads in a child process: a reader that crashes, aborts or never returns on a damaged file
+    // takes only that process with it, not the session and its unsaved work.
+    auto mesh = std::make_unique<DzFacetMesh>();
     QString reason;
-    if (!builder.addScene(&reason))
+    if (!Importer().run(path, timeLimitMs(info.size()), mesh.get(), &reason))
         return fail(reason);
+    mesh->finalize();
 
     QString const name = info.completeBaseName();
-    auto* shape = new DzShape(builder.release());
+    auto* shape = new DzShape(mesh.release());
     shape->setObjectName(name);
     auto* object = new DzObject;
     object->setName(name);

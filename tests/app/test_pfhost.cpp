@@ -275,6 +275,36 @@ TEST_F(HostScript, CommandLineMistakesAreRefusedWithExitCodeTwo) {
 
 }  // namespace
 
+// A damaged mesh file on which assimp's reader crashes (an MD5 cut in half) or whose reader's message quotes
+// the rest of the file (an AC with a line end in its material) fails its line with one short message naming
+// the file, and pfhost itself lives on to report it.
+TEST_F(HostScript, ADamagedMeshFailsItsLineAndPfhostLivesOn) {
+    QFile md5("/usr/share/assimp/models/MD5/SimpleCube.md5mesh"), ac("/usr/share/assimp/models/AC/Wuson.ac");
+    if (!md5.open(QIODevice::ReadOnly) || !ac.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "the models of assimp-testmodels are missing";
+    QByteArray const cube = md5.readAll();
+    ASSERT_TRUE(writeTextFile(path("cut.md5mesh"), cube.left(cube.size() / 2)));
+    QByteArray wuson = ac.readAll();
+    wuson[36] = '\n';
+    ASSERT_TRUE(writeTextFile(path("long.ac"), wuson));
+
+    Outcome const crashed = script("open grid.obj\nopen cut.md5mesh\nexpect nodes 1\n");
+    EXPECT_EQ(crashed.exitCode, 1) << crashed.err.toStdString();
+    EXPECT_TRUE(crashed.err.contains(QRegularExpression(
+        "script.txt:2: open: Could not import the mesh file \"cut.md5mesh\": the importer ended .* while "
+        "reading it\n")))
+        << crashed.err.toStdString();
+
+    Outcome const quoted = script("expect nodes 0\n", {"--mesh", "long.ac"});
+    EXPECT_EQ(quoted.exitCode, 1) << quoted.err.toStdString();
+    QRegularExpressionMatch const line =
+        QRegularExpression(
+            "Could not import the mesh file \"long.ac\": Cannot parse string [^\n]*\\.\\.\\.\n")
+            .match(quoted.err);
+    ASSERT_TRUE(line.hasMatch()) << quoted.err.left(2000).toStdString();
+    EXPECT_LT(line.capturedLength(), 400);
+}
+
 TEST_F(HostScript, TimesPrintEachCommandsWallTimeButNotComments) {
     qputenv("HV_SCRIPT_TIMES", "1");
     Outcome const r = script("# a comment\nopen grid.obj\n\nexpect nodes 1\n");

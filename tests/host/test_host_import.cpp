@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cmath>
@@ -305,6 +306,9 @@ TEST(HostImport, FailuresNameTheFileAndTheReason) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QString const lines = kModels + "OBJ/testline.obj";
+    // A header that ends the file without a line end still ends: the reader judges the file.
+    writeFile(dir.filePath("bare.ply"),
+              "ply\nformat ascii 1.0\nelement vertex 0\nproperty float x\nend_header");
     ErrorCase const cases[] = {
         {"missing", dir.filePath("nothing.obj"), "the file does not exist"},
         {"folder", dir.path(), "it is not a file"},
@@ -313,6 +317,7 @@ TEST(HostImport, FailuresNameTheFileAndTheReason) {
         {"not a model", kModels + "invalid/readme.txt",
          "No suitable reader found for the file format of file \"" + kModels + "invalid/readme.txt\"."},
         {"only lines", lines, "it holds no polygons"},
+        {"bare header", dir.filePath("bare.ply"), "Invalid .ply file: Unable to extract mesh data "},
     };
     for (ErrorCase const& c : cases) {
         QString error;
@@ -461,4 +466,123 @@ TEST(HostImport, AnImportThatWouldTakeTheMachineIsStopped) {
     rlimit after{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &after), 0);
     EXPECT_EQ(after.rlim_cur, before.rlim_cur);
+}
+
+namespace {
+
+enum class Damage {
+    Cut,       // only the first per cent of the file is kept
+    CutBytes,  // only the first bytes are kept
+    Zero,      // the bytes between two per cent of the file are zeroed
+    Flip,      // the byte at a per cent of the file is inverted
+    LineEnd,   // the byte at an offset becomes a line end
+};
+
+// A damaged copy of a file of assimp-testmodels in the folder, or an empty path when the model is missing.
+QString damagedCopy(QTemporaryDir const& dir, QString const& model, char const* name, Damage damage, int from,
+                    int to = 0) {
+    QFile in(kModels + model);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = in.readAll();
+    auto percent = [&](int p) { return int(qint64(bytes.size()) * p / 100); };
+    switch (damage) {
+        case Damage::Cut:
+            bytes.truncate(percent(from));
+            break;
+        case Damage::CutBytes:
+            bytes.truncate(from);
+            break;
+        case Damage::Zero:
+            bytes.replace(percent(from), percent(to) - percent(from),
+                          QByteArray(percent(to) - percent(from), '\0'));
+            break;
+        case Damage::Flip:
+            bytes[percent(from)] = char(~bytes[percent(from)]);
+            break;
+        case Damage::LineEnd:
+            bytes[from] = '\n';
+            break;
+    }
+    QString const path = dir.filePath(name);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+// The reader crashed or aborted: a signal, or under a sanitizer its report's exit status.
+char const* const kReaderEnded =
+    "the importer ended (on signal [0-9]+ \\(.+\\)|with exit status [0-9]+) while "
+    "reading it";
+
+}  // namespace
+
+// Damaged copies of bundled models on which assimp's readers crash, abort, throw past their own handler or
+// quote the rest of the file: each import fails with one line that names the file and stays short, and this
+// process goes on importing.
+TEST(HostImport, DamagedFilesThatBreakAReaderAreRefused) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        char const* name;
+        char const* model;
+        Damage damage;
+        int from, to;
+        QString reason;  // a regular expression
+    };
+    Case const cases[] = {
+        // A reader would wait for the header's end for good.
+        {"cut-header.ply", "PLY/cube.ply", Damage::CutBytes, 55, 0,
+         QRegularExpression::escape("its header does not end: no \u201Cend_header\u201D line follows it")},
+        // Thrown through a function that may not throw: std::terminate.
+        {"cut.cob", "COB/dwarf.cob", Damage::Cut, 1, 0, "End of file or read limit was reached"},
+        {"cut.md5mesh", "MD5/SimpleCube.md5mesh", Damage::Cut, 50, 0, kReaderEnded},
+        {"zeroed.md5mesh", "MD5/SimpleCube.md5mesh", Damage::Zero, 50, 60, kReaderEnded},
+        {"cut.ogex", "OpenGEX/empty_camera.ogex", Damage::Cut, 90, 0, kReaderEnded},
+        // assimp's own assertion aborts.
+        {"flip.3mf", "3MF/box.3mf", Damage::Flip, 10, 0, kReaderEnded},
+        // The reader's message quotes the rest of the file, binary data and line ends included.
+        {"long.ac", "AC/Wuson.ac", Damage::LineEnd, 36, 0,
+         "Cannot parse string \"[^\\x00-\\x1f]{250,}\\.\\.\\."},
+    };
+    for (Case const& c : cases) {
+        QString const path = damagedCopy(dir, c.model, c.name, c.damage, c.from, c.to);
+        if (path.isEmpty()) {
+            ADD_FAILURE() << c.model << " is missing (package assimp-testmodels)";
+            continue;
+        }
+        QString error;
+        std::unique_ptr<DzNode> node(dzImportMesh(path, &error));
+        EXPECT_FALSE(node) << c.name;
+        QString const prefix = QString("Could not import the mesh file \"%1\": ").arg(path);
+        EXPECT_TRUE(error.startsWith(prefix)) << error.toStdString();
+        QString const reason = error.mid(prefix.size());
+        EXPECT_TRUE(QRegularExpression("^(" + c.reason + ")$").match(reason).hasMatch())
+            << c.name << ": " << reason.toStdString();
+        EXPECT_LE(reason.size(), 303) << c.name;
+        EXPECT_FALSE(reason.contains('\n')) << c.name;
+    }
+    // The importer is still there for the next file.
+    auto node = importOrFail(kModels + "OBJ/box.obj");
+    ASSERT_TRUE(meshOf(node.get()));
+    EXPECT_EQ(meshOf(node.get())->getNumVertices(), 8);
+}
+
+// A reader that never returns (an OpenGEX file cut short) is stopped at the import's time limit.
+TEST(HostImport, AReaderThatNeverReturnsIsStoppedInTime) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString const path = damagedCopy(dir, "OpenGEX/Example.ogex", "cut.ogex", Damage::Cut, 90);
+    ASSERT_FALSE(path.isEmpty()) << "OpenGEX/Example.ogex is missing (package assimp-testmodels)";
+    dzSetMeshImportTimeLimit(1500);
+    QString error;
+    std::unique_ptr<DzNode> node(dzImportMesh(path, &error));
+    dzSetMeshImportTimeLimit(0);
+    EXPECT_FALSE(node);
+    EXPECT_EQ(error.toStdString(),
+              QString("Could not import the mesh file \"%1\": reading it took more than 1.5 "
+                      "seconds, so the import was stopped")
+                  .arg(path)
+                  .toStdString());
 }
