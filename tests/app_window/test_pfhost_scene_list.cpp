@@ -45,7 +45,8 @@ struct SceneList : ::testing::Test {
         auto text = [this] {
             QStringList rows;
             for (int i = 0; i < list->count(); ++i)
-                rows << (list->item(i)->isSelected() ? "[" + list->item(i)->text() + "]" : list->item(i)->text());
+                rows << (list->item(i)->isSelected() ? "[" + list->item(i)->text() + "]"
+                                                     : list->item(i)->text());
             return rows.join(' ');
         };
         (void)QTest::qWaitFor([&] { return text() == wanted; }, dztest::kEventDeadlineMs);
