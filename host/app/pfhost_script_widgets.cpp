@@ -238,6 +238,12 @@ QString expectWidget(QStringList const& args) {
     static QStringList const withArgument = {"value", "text", "text-contains"};
     bool const ok =
         (args.size() == 2 && plain.contains(args[1])) || (args.size() == 3 && withArgument.contains(args[1]));
+    if (!ok && (args.size() == 2 || args.size() == 3) && !plain.contains(args[1]) &&
+        !withArgument.contains(args[1]))
+        return QStringLiteral(
+                   "what is checked must be checked, unchecked, partial, enabled, disabled, value, text or "
+                   "text-contains, not %1")
+            .arg(quoted(args[1]));
     if (!ok)
         return QStringLiteral(
             "usage: expect widget NAME checked|unchecked|partial|enabled|disabled|value V|text "

@@ -81,6 +81,9 @@ TEST_F(HostPaneScript, FailuresNameTheControl) {
          "\u201Cmaybe\u201D\n"},
         {"widget-check pButtonAdvancedSettings",
          ":3: widget-check: \u201CpButtonAdvancedSettings\u201D is not a radio button or a check box\n"},
+        {"expect widget pRadioSelectionEdge maybe",
+         ":3: expect widget: what is checked must be checked, unchecked, partial, enabled, disabled, value, "
+         "text or text-contains, not \u201Cmaybe\u201D\n"},
         {"expect widget pLabelInfo text-contains \"\"",
          ":3: expect widget: the text is empty, which every control's text holds\n"},
         {"widget-slider pRadioSelectionEdge 3", "\u201CpRadioSelectionEdge\u201D is not a slider"},
