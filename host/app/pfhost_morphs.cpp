@@ -105,8 +105,12 @@ void addPluginMorphCommands(std::map<QString, HostCommand>& commands) {
         return morph != nullptr;
     };
     commands[QStringLiteral("morph-favorite")] = [](QStringList const& args, QString& error) {
-        if (args.size() != 2 || (args[1] != QLatin1String("on") && args[1] != QLatin1String("off"))) {
+        if (args.size() != 2) {
             error = QStringLiteral("usage: morph-favorite NAME on|off");
+            return false;
+        }
+        if (args[1] != QLatin1String("on") && args[1] != QLatin1String("off")) {
+            error = QStringLiteral("the mark must be on or off, not %1").arg(pfHostQuoted(args[1]));
             return false;
         }
         DzMorph* morph = findMorph(args[0], error);
@@ -115,10 +119,14 @@ void addPluginMorphCommands(std::map<QString, HostCommand>& commands) {
         return morph != nullptr;
     };
     commands[QStringLiteral("pf-run")] = [](QStringList const& args, QString& error) {
+        if (args.size() != 1) {
+            error = QStringLiteral("usage: pf-run reset|load|save");
+            return false;
+        }
         for (PluginOperation const& op : kOperations)
-            if (args.size() == 1 && args[0] == QLatin1String(op.name))
+            if (args[0] == QLatin1String(op.name))
                 return runOperation(op, error);
-        error = QStringLiteral("usage: pf-run reset|load|save");
+        error = QStringLiteral("the command must be reset, load or save, not %1").arg(pfHostQuoted(args[0]));
         return false;
     };
 }

@@ -4,6 +4,7 @@
 #include "dzactionmgr.h"
 #include "dzmainwindow.h"
 #include "pfhost_morphs.h"
+#include "pfhost_script_args.h"
 #include "pfhost_tools.h"
 
 #include "dzapp.h"
@@ -41,10 +42,15 @@ bool runSelectionTypeAction(char const* className, QString& error) {
 std::map<QString, HostCommand> pluginScriptCommands() {
     std::map<QString, HostCommand> commands;
     commands[QStringLiteral("pf-selection-type")] = [](QStringList const& args, QString& error) {
+        if (args.size() != 1) {
+            error = QStringLiteral("usage: pf-selection-type vertex|edge|face");
+            return false;
+        }
         for (TypeName const& t : kTypes)
-            if (args.size() == 1 && args[0] == QLatin1String(t.name))
+            if (args[0] == QLatin1String(t.name))
                 return runSelectionTypeAction(t.actionClass, error);
-        error = QStringLiteral("usage: pf-selection-type vertex|edge|face");
+        error = QStringLiteral("the selection type must be vertex, edge or face, not %1")
+                    .arg(pfHostQuoted(args[0]));
         return false;
     };
     addPluginDragCommands(commands);

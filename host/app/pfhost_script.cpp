@@ -47,7 +47,8 @@ QString quoted(QString const& s) {
     return pfHostQuoted(s);
 }
 
-// Splits on blanks; "double quotes" keep blanks; # outside quotes starts a comment.
+// Splits on blanks; "double quotes" keep blanks; # outside quotes starts a comment. On an unclosed quote the
+// tokens before it are kept, so that the message can name the command.
 bool tokenize(QString const& line, QStringList& tokens, QString& error) {
     tokens.clear();
     QString current;
@@ -372,20 +373,24 @@ bool HostScript::isCheck(QString const& what) const {
 bool HostScript::runLine(QString const& line, QString& error) {
     m_command.clear();
     QStringList t;
-    if (!tokenize(line, t, error))
-        return false;
+    bool const whole = tokenize(line, t, error);
     if (t.isEmpty())
-        return true;
+        return whole;
     QString const cmd = t[0].toLower();
     bool const known = pfHostScriptCommand(cmd) || m_pluginCommands.count(cmd) != 0;
     if (!known) {
-        error = QStringLiteral("unknown command %1").arg(quoted(t[0]));
+        if (whole)
+            error = QStringLiteral("unknown command %1").arg(quoted(t[0]));
         return false;
     }
     // Every message of the line names its command once, at its start; a check by its name.
     m_command = cmd;
     if (cmd == QLatin1String("expect") && t.size() > 1 && isCheck(t[1].toLower()))
         m_command += QLatin1Char(' ') + t[1].toLower();
+    if (!whole) {
+        error = named(error);
+        return false;
+    }
     // Message boxes opened by the command (a modal exec) are answered at once; those that no answer fitted
     // are closed and reported afterwards.
     QStringList problems;
@@ -474,7 +479,7 @@ bool HostScript::runScreenshot(QString const&, QStringList const& t, QString& er
     if (!needArgs(t, 1, 2, "screenshot PATH [window]", error))
         return false;
     if (t.size() == 3 && t[2] != QLatin1String("window")) {
-        error = QStringLiteral("usage: screenshot PATH [window]");
+        error = QStringLiteral("what follows PATH can only be window, not %1").arg(quoted(t[2]));
         return false;
     }
     // The format is the suffix's: a wrong one or a missing folder is said before the picture is taken.
@@ -832,7 +837,16 @@ bool HostScript::check(QStringList const& t, QString& error) {
         return true;
     }
     if (what == QLatin1String("log")) {
+        // Without a text every line would do, and a check that cannot fail checks nothing.
+        if (args.isEmpty()) {
+            error = QStringLiteral("usage: expect log TEXT");
+            return false;
+        }
         QString const text = args.join(' ');
+        if (text.isEmpty()) {
+            error = QStringLiteral("TEXT is empty, which every log line holds");
+            return false;
+        }
         for (QString const& line : dzApp->getLogLines())
             if (line.contains(text))
                 return true;

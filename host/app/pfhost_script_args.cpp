@@ -1,6 +1,5 @@
 #include "pfhost_script_args.h"
 
-#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -53,11 +52,37 @@ QString withUnit(QString const& text, QString const& unit) {
     return unit.isEmpty() ? text : text + QLatin1Char(' ') + unit;
 }
 
-// What has the shape of a number but overflows a double (1e999): toDouble refuses it as it refuses words.
+// What has the shape of a number but overflows a double (1e999, or four hundred digits): toDouble refuses it
+// as it refuses words. The shape is [+-]digits[.digits][eE[+-]digits], with a digit before or after the
+// point, read in one pass: a pattern that backtracks takes seconds over a number of a few hundred thousand
+// digits.
 bool overflows(QString const& text) {
-    static QRegularExpression const shape(
-        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)[eE][+-]?[0-9]+$"));
-    return shape.match(text).hasMatch();
+    int i = 0;
+    int const n = text.size();
+    auto digits = [&] {
+        int const from = i;
+        while (i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9')) ++i;
+        return i - from;
+    };
+    auto sign = [&] {
+        if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+            ++i;
+    };
+    sign();
+    int mantissa = digits();
+    if (i < n && text[i] == QLatin1Char('.')) {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        ++i;
+        sign();
+        if (digits() == 0)
+            return false;
+    }
+    return i == n;
 }
 
 bool parseNumber(QString const& text, QString const& what, double lo, double hi, QString const& unit,

@@ -106,16 +106,21 @@ bool setCheck(QAbstractButton* button, QString const& name, QString const& state
         }
         return true;
     }
-    if (qobject_cast<QRadioButton*>(button) && state == QLatin1String("on")) {
-        button->click();
-        if (!button->isChecked()) {
-            error = QStringLiteral("the radio button %1 stayed unchecked after a click").arg(quoted(name));
-            return false;
-        }
-        return true;
+    if (!qobject_cast<QRadioButton*>(button)) {
+        error = QStringLiteral("%1 is not a radio button or a check box").arg(quoted(name));
+        return false;
     }
-    error = QStringLiteral("%1 can only be checked on").arg(quoted(name));
-    return false;
+    if (state != QLatin1String("on")) {
+        error = QStringLiteral("the radio button %1 can only be checked on, not %2")
+                    .arg(quoted(name), quoted(state));
+        return false;
+    }
+    button->click();
+    if (!button->isChecked()) {
+        error = QStringLiteral("the radio button %1 stayed unchecked after a click").arg(quoted(name));
+        return false;
+    }
+    return true;
 }
 
 // The host slider takes the value as a drag to it would; a clamped slider's value lies within its range.
@@ -233,10 +238,19 @@ QString expectWidget(QStringList const& args) {
     static QStringList const withArgument = {"value", "text", "text-contains"};
     bool const ok =
         (args.size() == 2 && plain.contains(args[1])) || (args.size() == 3 && withArgument.contains(args[1]));
+    if (!ok && (args.size() == 2 || args.size() == 3) && !plain.contains(args[1]) &&
+        !withArgument.contains(args[1]))
+        return QStringLiteral(
+                   "what is checked must be checked, unchecked, partial, enabled, disabled, value, text or "
+                   "text-contains, not %1")
+            .arg(quoted(args[1]));
     if (!ok)
         return QStringLiteral(
             "usage: expect widget NAME checked|unchecked|partial|enabled|disabled|value V|text "
             "T|text-contains T");
+    // Every text holds the empty one: such a check could not fail.
+    if (args[1] == QLatin1String("text-contains") && args[2].isEmpty())
+        return QStringLiteral("the text is empty, which every control's text holds");
     QString error;
     QWidget* w = findWidget(args[0], error);
     if (!w)

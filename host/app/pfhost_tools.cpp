@@ -161,11 +161,14 @@ void sendMouse(Dz3DViewport* view, QEvent::Type type, QPointF const& at, Qt::Mou
                        Qt::NoModifier);
 }
 
-bool parseAxis(QString const& text, int& axis) {
+// "x", "y" or "z"; false with the refusal, which names the value.
+bool parseAxis(QString const& text, int& axis, QString& error) {
     axis = text == QLatin1String("x")   ? 0
            : text == QLatin1String("y") ? 1
            : text == QLatin1String("z") ? 2
                                         : -1;
+    if (axis < 0)
+        error = QStringLiteral("the axis must be x, y or z, not %1").arg(pfHostQuoted(text));
     return axis >= 0;
 }
 
@@ -238,10 +241,12 @@ bool dragThrough(Dz3DViewport* view, QPointF const& press, std::vector<DzVec3> c
 bool gizmoDrag(QStringList const& args, QString& error) {
     int axis = -1;
     float d[3] = {0, 0, 0};
-    if (args.size() != 4 || !parseAxis(args[0], axis)) {
+    if (args.size() != 4) {
         error = QStringLiteral("usage: pf-gizmo-drag x|y|z DX DY DZ");
         return false;
     }
+    if (!parseAxis(args[0], axis, error))
+        return false;
     double const inf = std::numeric_limits<double>::infinity();
     for (int k = 0; k < 3; ++k) {
         double value = 0;
@@ -286,10 +291,12 @@ bool gizmoDrag(QStringList const& args, QString& error) {
 // pixel off it would change the angle by several degrees.
 bool gizmoRotate(QStringList const& args, QString& error) {
     int axis = -1;
-    if (args.size() != 2 || !parseAxis(args[0], axis)) {
+    if (args.size() != 2) {
         error = QStringLiteral("usage: pf-gizmo-rotate x|y|z DEGREES");
         return false;
     }
+    if (!parseAxis(args[0], axis, error))
+        return false;
     // A ring drag turns by less than a full turn either way.
     double wide = 0;
     if (!pfHostParseNumberStrictly(args[1], QStringLiteral("DEGREES"), -360.0, 360.0, QString(), wide, error))

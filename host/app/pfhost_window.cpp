@@ -10,12 +10,15 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QItemSelection>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QToolBar>
+#include <algorithm>
 #include <memory>
 
 #include "dz3dviewport.h"
@@ -407,10 +410,13 @@ void HostUi::buildSceneDock() {
     m_window->addDockWidget(Qt::LeftDockWidgetArea, params);
     connect(params, &HostParamsDock::edited, this, [this] { setModified(true); });
     DzScene* scene = dzScene;
-    connect(scene, &DzScene::nodeAdded, this, &HostUi::rebuildSceneList, Qt::QueuedConnection);
-    connect(scene, &DzScene::nodeRemoved, this, &HostUi::rebuildSceneList, Qt::QueuedConnection);
+    // A load adds its nodes one by one and a selection may change node by node: the list follows once, when
+    // the events are next processed, so that a scene of many nodes costs one pass and not one a node.
+    connect(scene, &DzScene::nodeAdded, this, [this] { sceneListChanged(ListWork::Items); });
+    connect(scene, &DzScene::nodeRemoved, this, [this] { sceneListChanged(ListWork::Items); });
     connect(scene, &DzScene::sceneLoaded, this, &HostUi::rebuildSceneList);
-    connect(scene, &DzScene::nodeSelectionListChanged, this, &HostUi::rebuildSceneList);
+    connect(scene, &DzScene::nodeSelectionListChanged, this,
+            [this] { sceneListChanged(ListWork::Selection); });
     connect(m_sceneList, &QListWidget::itemSelectionChanged, this, [this] {
         if (m_updatingList)
             return;
@@ -425,14 +431,55 @@ void HostUi::buildSceneDock() {
     rebuildSceneList();
 }
 
+void HostUi::sceneListChanged(ListWork work) {
+    bool const posted = m_listWork != ListWork::None;
+    m_listWork = std::max(m_listWork, work);
+    if (!posted)
+        QMetaObject::invokeMethod(this, &HostUi::updateSceneList, Qt::QueuedConnection);
+}
+
+void HostUi::updateSceneList() {
+    ListWork const work = m_listWork;
+    m_listWork = ListWork::None;
+    if (work == ListWork::Items)
+        rebuildSceneList();
+    else if (work == ListWork::Selection)
+        showSceneSelection();
+}
+
 void HostUi::rebuildSceneList() {
     DzScene* scene = dzScene;
+    m_listWork = ListWork::None;
     m_updatingList = true;
     m_sceneList->clear();
-    for (int i = 0; i < scene->getNumNodes(); ++i) {
-        DzNode* node = scene->getNode(i);
-        auto* item = new QListWidgetItem(node->getLabel(), m_sceneList);
-        item->setSelected(scene->isNodeSelected(node));
+    // All rows in one insertion: an item made with its list and a text looks itself up in the list, row by
+    // row.
+    QStringList labels;
+    labels.reserve(scene->getNumNodes());
+    for (int i = 0; i < scene->getNumNodes(); ++i) labels << scene->getNode(i)->getLabel();
+    m_sceneList->addItems(labels);
+    m_updatingList = false;
+    showSceneSelection();
+}
+
+void HostUi::showSceneSelection() {
+    DzScene* scene = dzScene;
+    // One selection of whole runs, set at once: item by item, each would be merged with all before it.
+    QSet<DzNode const*> selected;
+    for (int i = 0; i < scene->getNumSelectedNodes(); ++i) selected.insert(scene->getSelectedNode(i));
+    QItemSelection runs;
+    int const rows = std::min(scene->getNumNodes(), m_sceneList->count());
+    for (int row = 0; row < rows;) {
+        if (!selected.contains(scene->getNode(row))) {
+            ++row;
+            continue;
+        }
+        int end = row;
+        while (end + 1 < rows && selected.contains(scene->getNode(end + 1))) ++end;
+        runs.select(m_sceneList->model()->index(row, 0), m_sceneList->model()->index(end, 0));
+        row = end + 1;
     }
+    m_updatingList = true;
+    m_sceneList->selectionModel()->select(runs, QItemSelectionModel::ClearAndSelect);
     m_updatingList = false;
 }

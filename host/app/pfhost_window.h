@@ -53,6 +53,7 @@ public slots:
     bool saveCurrent();
     bool saveSceneDialog();
     void rebuildToolActions();
+    // The scene list made anew from the scene's nodes, with their selection.
     void rebuildSceneList();
 
 protected:
@@ -66,6 +67,12 @@ private:
     void watchModifier(DzModifier* modifier);
     void setModified(bool modified);
     void updateTitle();
+    // What the scene list must take from the scene: its selection, or its items (and the selection).
+    enum class ListWork { None, Selection, Items };
+    // Asks for that work once, when the events are next processed; asking again before adds to it.
+    void sceneListChanged(ListWork work);
+    void updateSceneList();
+    void showSceneSelection();
 
     DzMainWindow* m_window;
     QToolBar* m_toolBar = nullptr;
@@ -74,6 +81,7 @@ private:
     QListWidget* m_sceneList = nullptr;
     QDockWidget* m_sceneDock = nullptr;
     bool m_updatingList = false;
+    ListWork m_listWork = ListWork::None;
     bool m_modified = false;
     bool m_asksToSave = true;
     QString m_scenePath;

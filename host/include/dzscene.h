@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QString>
 
@@ -77,9 +78,7 @@ public:
     // Selecting a node while none is primary makes it primary; deselecting the primary node makes the last
     // one still selected primary.
     void selectNode(DzNode* node, bool onOff = true);
-    bool isNodeSelected(DzNode const* node) const {
-        return m_selectedNodes.contains(const_cast<DzNode*>(node));
-    }
+    bool isNodeSelected(DzNode const* node) const { return m_selectedSet.contains(node); }
     // All nodes selected (the primary one kept, else the first node) or none.
     void selectAllNodes(bool onOff);
     int getNumSelectedNodes() const { return m_selectedNodes.size(); }
@@ -102,10 +101,15 @@ private:
     // Takes a node that leaves the scene out of the selection, signalling as a deselection does.
     void forgetSelectedNode(DzNode* node);
     void setPrimary(DzNode* node);
+    // Takes the node out of the list and the set; false when it is not there.
+    static bool takeOut(QList<DzNode*>& list, QSet<DzNode const*>& set, DzNode* node);
+    // Each list with the set of its nodes, so that asking whether a node is there does not walk the list.
     QList<DzNode*> m_selectedNodes;
+    QSet<DzNode const*> m_selectedSet;
     DzNode* m_primarySelection = nullptr;
 
     QList<DzNode*> m_nodes;
+    QSet<DzNode const*> m_nodeSet;
     QList<DzModifier*> m_wsModifiers;
     QString m_loadNotice;
     KeptMembers m_keptMembers;

@@ -31,20 +31,29 @@ DzScene::~DzScene() {
     }
 }
 
+bool DzScene::takeOut(QList<DzNode*>& list, QSet<DzNode const*>& set, DzNode* node) {
+    if (!set.remove(node))
+        return false;
+    // Clearing takes the last node, a load's nodes leave their scene from the first.
+    list.removeAt(list.last() == node ? list.size() - 1 : list.indexOf(node));
+    return true;
+}
+
 void DzScene::addNode(DzNode* node) {
-    if (!node || m_nodes.contains(node))
+    if (!node || m_nodeSet.contains(node))
         return;
     m_nodes.append(node);
+    m_nodeSet.insert(node);
     // Only the pointer is used: the node is gone by the time destroyed() is emitted.
     connect(node, &QObject::destroyed, this, [this, node] {
-        m_nodes.removeOne(node);
+        takeOut(m_nodes, m_nodeSet, node);
         forgetSelectedNode(node);
     });
     emit nodeAdded(node);
 }
 
 bool DzScene::removeNode(DzNode* node) {
-    if (!m_nodes.removeOne(node))
+    if (!takeOut(m_nodes, m_nodeSet, node))
         return false;
     disconnect(node, nullptr, this, nullptr);
     forgetSelectedNode(node);
@@ -75,7 +84,7 @@ void DzScene::takeNodesFrom(DzScene& other) {
     QList<DzNode*> const nodes = other.m_nodes;
     for (DzNode* n : nodes) {
         disconnect(n, nullptr, &other, nullptr);
-        other.m_nodes.removeOne(n);
+        takeOut(other.m_nodes, other.m_nodeSet, n);
         other.forgetSelectedNode(n);
         emit other.nodeRemoved(n);
         addNode(n);

@@ -13,28 +13,30 @@ void DzScene::setPrimarySelection(DzNode* node) {
         selectAllNodes(false);
         return;
     }
-    if (!m_nodes.contains(node))
+    if (!m_nodeSet.contains(node))
         return;
-    if (!m_selectedNodes.contains(node)) {
+    if (!m_selectedSet.contains(node)) {
         m_selectedNodes.append(node);
+        m_selectedSet.insert(node);
         emit nodeSelectionListChanged();
     }
     setPrimary(node);
 }
 
 void DzScene::selectNode(DzNode* node, bool onOff) {
-    if (!node || !m_nodes.contains(node))
+    if (!node || !m_nodeSet.contains(node))
         return;
     if (onOff) {
-        if (m_selectedNodes.contains(node))
+        if (m_selectedSet.contains(node))
             return;
         m_selectedNodes.append(node);
+        m_selectedSet.insert(node);
         emit nodeSelectionListChanged();
         if (!m_primarySelection)
             setPrimary(node);
         return;
     }
-    if (!m_selectedNodes.removeOne(node))
+    if (!takeOut(m_selectedNodes, m_selectedSet, node))
         return;
     emit nodeSelectionListChanged();
     if (node == m_primarySelection)
@@ -45,8 +47,9 @@ void DzScene::selectAllNodes(bool onOff) {
     if (onOff) {
         bool added = false;
         for (DzNode* n : m_nodes)
-            if (!m_selectedNodes.contains(n)) {
+            if (!m_selectedSet.contains(n)) {
                 m_selectedNodes.append(n);
+                m_selectedSet.insert(n);
                 added = true;
             }
         if (added)
@@ -57,13 +60,14 @@ void DzScene::selectAllNodes(bool onOff) {
     }
     if (!m_selectedNodes.isEmpty()) {
         m_selectedNodes.clear();
+        m_selectedSet.clear();
         emit nodeSelectionListChanged();
     }
     setPrimary(nullptr);
 }
 
 void DzScene::forgetSelectedNode(DzNode* node) {
-    if (!m_selectedNodes.removeOne(node))
+    if (!takeOut(m_selectedNodes, m_selectedSet, node))
         return;
     emit nodeSelectionListChanged();
     if (node == m_primarySelection)

@@ -14,9 +14,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -244,13 +246,31 @@ private:
     int depth = 0;
 };
 
-bool holdsScene(QByteArray const& path) {
-    std::ifstream in(path.constData(), std::ios::binary);
-    if (!in)
+// Whether the file holds a scene. A file that cannot be read is none either, but the reason is another:
+// readError takes the system's error then (0 when the file was read).
+bool holdsScene(QByteArray const& path, int& readError) {
+    readError = 0;
+    // The stream keeps no error of its own open, so the system is asked first.
+    int const fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        readError = errno;
         return false;
+    }
+    ::close(fd);
+    std::ifstream in(path.constData(), std::ios::binary);
+    if (!in) {
+        readError = EIO;
+        return false;
+    }
     SceneFileSniffer sniffer;
     try {
         nlohmann::json::sax_parse(in, &sniffer);
+    } catch (std::ios_base::failure const& failure) {
+        // A read that failed after the open (the stream's buffer throws it).
+        readError = failure.code().category() == std::system_category() && failure.code().value() != 0
+                        ? failure.code().value()
+                        : EIO;
+        return false;
     } catch (std::exception const&) {
         return false;
     }
@@ -289,8 +309,11 @@ QString keepReason(QByteArray const& target, struct stat const& st) {
         return QStringLiteral("it is a folder");
     if (!S_ISREG(st.st_mode))
         return QStringLiteral("it is not a regular file");
-    if (st.st_size > 0 && !holdsScene(target))
-        return QStringLiteral("the file there is not a scene file, and it is not replaced");
+    int readError = 0;
+    if (st.st_size > 0 && !holdsScene(target, readError))
+        return readError != 0 ? QStringLiteral("the file there cannot be read (%1), and it is not replaced")
+                                    .arg(systemError(readError))
+                              : QStringLiteral("the file there is not a scene file, and it is not replaced");
     return QString();
 }
 

@@ -116,7 +116,7 @@ TEST_F(HostScript, ErrorsNameTheLineAndWhatWasWrong) {
         {"undo\n", "script.txt:1: undo: there is nothing to undo"},
         {"redo\n", "script.txt:1: redo: there is nothing to redo"},
         {"save\n", "script.txt:1: usage: save PATH"},
-        {"open \"grid.obj\n", "script.txt:1: unclosed double quote"},
+        {"open \"grid.obj\n", "script.txt:1: open: unclosed double quote"},
         {"expect selected-facets 1\n",
          "script.txt:1: expect selected-facets: no node with geometry is selected"},
         {"expect wobble 1\n", "script.txt:1: expect: unknown check \u201Cwobble\u201D"},
@@ -207,6 +207,42 @@ TEST_F(HostScript, ValuesOutsideTheirRangeAreNamedWithTheRange) {
     }
 }
 
+// A word that a command does not take is named, a check that cannot fail is refused, and a number of
+// millions of digits is read in one pass: each message is the whole line, its command once in front.
+TEST_F(HostScript, RefusedWordsAreNamedAndChecksThatCannotFailAreRefused) {
+    QString const digits(10'000'000, '9');
+    QString const cut = QStringLiteral("\u201C") + QString(106, '9') + QChar(0x2026) + QString(53, '9');
+    struct Case {
+        QString line;
+        QString message;
+    } const cases[] = {
+        {"expect log", "usage: expect log TEXT"},
+        {"expect log \"\"", "expect log: TEXT is empty, which every log line holds"},
+        {"pf-gizmo-rotate w 10", "pf-gizmo-rotate: the axis must be x, y or z, not \u201Cw\u201D"},
+        {"pf-gizmo-drag X 0 0 1", "pf-gizmo-drag: the axis must be x, y or z, not \u201CX\u201D"},
+        {"pf-run bogus", "pf-run: the command must be reset, load or save, not \u201Cbogus\u201D"},
+        {"pf-selection-type triangle",
+         "pf-selection-type: the selection type must be vertex, edge or face, not \u201Ctriangle\u201D"},
+        {"morph-favorite Bump maybe", "morph-favorite: the mark must be on or off, not \u201Cmaybe\u201D"},
+        {"screenshot shot.png all", "screenshot: what follows PATH can only be window, not \u201Call\u201D"},
+        {"pf-run", "usage: pf-run reset|load|save"},
+        {"open \"grid.obj", "open: unclosed double quote"},
+        {"expect log \"loaded", "expect log: unclosed double quote"},
+        {"\"open grid.obj", "unclosed double quote"},
+        {"click " + digits + " 5", "click: X must be a finite number, not " + cut + "\u201D"},
+        {"click 5 " + digits + ".5e", "click: Y must be a number, not " + cut.chopped(3) + ".5e\u201D"},
+        {"wait " + digits + "e5", "wait: MS must be a whole number between 0 and 600000 milliseconds, not " +
+                                      cut.chopped(2) + "e5\u201D"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.line.left(40).toStdString());
+        Outcome const r = script(c.line + "\n");
+        EXPECT_EQ(r.exitCode, 1);
+        QString const whole = "script.txt:1: " + c.message + "\n";
+        EXPECT_TRUE(r.err.contains("\n" + whole) || r.err.startsWith(whole)) << r.err.left(400).toStdString();
+    }
+}
+
 // A value echoed in a message is cut in its middle when long, and a NUL in it does not end the message.
 TEST_F(HostScript, AMessageEchoesALongOrStrangeValueBoundedAndWhole) {
     writeTextFile(path("script.txt"), "open grid.obj\nselect " + QByteArray(10'000'000, 'a') + "\n");
@@ -240,7 +276,9 @@ TEST_F(HostScript, TheToolsSelectionTypeIsChosenByScript) {
         "expect pf-vertices 1 2\n"
         "pf-selection-type corner\n");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("script.txt:12: usage: pf-selection-type vertex|edge|face"))
+    EXPECT_TRUE(
+        r.err.contains("script.txt:12: pf-selection-type: the selection type must be vertex, edge or "
+                       "face, not \u201Ccorner\u201D\n"))
         << r.err.toStdString();
 }
 

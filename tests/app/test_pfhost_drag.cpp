@@ -95,7 +95,7 @@ TEST_F(HostDragScript, FailuresSayWhatWasWrong) {
         {"expect pf-mesh-differs original\n",
          ":9: expect pf-mesh-differs: the mesh equals the snapshot \u201Coriginal\u201D\n"},
         {"expect pf-mesh-same nothing\n", ":9: expect pf-mesh-same: no snapshot named \u201Cnothing\u201D\n"},
-        {"pf-gizmo-drag w 0 0 1\n", ":9: usage: pf-gizmo-drag x|y|z DX DY DZ\n"},
+        {"pf-gizmo-drag w 0 0 1\n", ":9: pf-gizmo-drag: the axis must be x, y or z, not \u201Cw\u201D\n"},
         {"pf-falloff 5 9 1\n", ":9: usage: pf-falloff RADIUS [MODE]\n"},
         {"pf-gizmo-drag z 0 0 inf\n", ":9: pf-gizmo-drag: DZ must be a finite number, not \u201Cinf\u201D"},
         {"pf-gizmo-drag x nan 0 0\n", ":9: pf-gizmo-drag: DX must be a finite number, not \u201Cnan\u201D"},

@@ -80,7 +80,7 @@ TEST_F(HostMorphScript, AnswersThatDoNotFitFailTheLine) {
         {"answer OK NoField\n", "script.txt:3: answer: \u201CNoField\u201D is not FIELD=VALUE\n"},
         {"morph-dial Nothing 1\n", "the primary node has no morph \u201CNothing\u201D"},
         {"morph-dial Nothing nan\n", "morph-dial: VALUE must be a finite number, not \u201Cnan\u201D"},
-        {"pf-run export\n", "usage: pf-run reset|load|save"},
+        {"pf-run export\n", "pf-run: the command must be reset, load or save, not \u201Cexport\u201D\n"},
         {"tool DzPickTool\npf-run load\n", "script.txt:4: pf-run: the Pullform tool is not active"},
         {"expect morph Nothing 1\n", "the primary node has no morph \u201CNothing\u201D"},
     };

@@ -76,6 +76,16 @@ TEST_F(HostPaneScript, FailuresNameTheControl) {
     Row const rows[] = {
         {"widget-check pNoSuchBox", "no control named \u201CpNoSuchBox\u201D"},
         {"widget-check pRadioSelectionEdge off", "\u201CpRadioSelectionEdge\u201D can only be checked on"},
+        {"widget-check pRadioSelectionEdge maybe",
+         ":3: widget-check: the radio button \u201CpRadioSelectionEdge\u201D can only be checked on, not "
+         "\u201Cmaybe\u201D\n"},
+        {"widget-check pButtonAdvancedSettings",
+         ":3: widget-check: \u201CpButtonAdvancedSettings\u201D is not a radio button or a check box\n"},
+        {"expect widget pRadioSelectionEdge maybe",
+         ":3: expect widget: what is checked must be checked, unchecked, partial, enabled, disabled, value, "
+         "text or text-contains, not \u201Cmaybe\u201D\n"},
+        {"expect widget pLabelInfo text-contains \"\"",
+         ":3: expect widget: the text is empty, which every control's text holds\n"},
         {"widget-slider pRadioSelectionEdge 3", "\u201CpRadioSelectionEdge\u201D is not a slider"},
         {"widget-check pCheckBoxDrawGizmoTranslation partial",
          ":3: widget-check: the check box \u201CpCheckBoxDrawGizmoTranslation\u201D takes on or off, not "
@@ -93,7 +103,8 @@ TEST_F(HostPaneScript, FailuresNameTheControl) {
          "stayed open after the answer pressed \u201CDefaults\u201D (answer with a button that closes it)\n"},
         {"answer Cancel pRadioMoveGizmoOnlyWithShift=off\nwidget-click pButtonAdvancedSettings",
          ":4: widget-click: answering the dialog \u201CAdvanced settings \u2014 Halvorin's Pullform V3.0.1 "
-         "(2020-09-14)\u201D: \u201CpRadioMoveGizmoOnlyWithShift\u201D can only be checked on\n"},
+         "(2020-09-14)\u201D: the radio button \u201CpRadioMoveGizmoOnlyWithShift\u201D can only be checked "
+         "on, not \u201Coff\u201D\n"},
         {"answer Cancel pSliderGain=0.5\nwidget-click pButtonAdvancedSettings",
          ":4: widget-click: answering the dialog \u201CAdvanced settings \u2014 Halvorin's Pullform V3.0.1 "
          "(2020-09-14)\u201D: no control named \u201CpSliderGain\u201D\n"},

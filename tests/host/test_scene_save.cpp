@@ -11,7 +11,9 @@
 
 #include <csignal>
 
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +59,30 @@ std::map<QString, Entry> snapshot(QDir const& dir) {
     }
     return entries;
 }
+
+// While it lives, the calling thread reads and writes files as their permissions say, also as root: it puts
+// down the capabilities that override them (capabilities are the thread's own; they come back at the end).
+class FilePermissionsHold {
+public:
+    FilePermissionsHold() {
+        m_held = ::syscall(SYS_capget, &m_header, m_saved) == 0;
+        if (!m_held)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_held = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~FilePermissionsHold() {
+        if (m_held)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool held() const { return m_held; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_held = false;
+};
 
 struct SceneSave : ::testing::Test {
     void SetUp() override {
@@ -213,6 +239,29 @@ TEST_F(SceneSave, RefusesWhatIsNoSceneFileAndKeepsEverythingAroundASave) {
         ASSERT_EQ(loaded.getNumNodes(), 1);
         EXPECT_EQ(loaded.getNode(0)->getName(), "Grid");
     }
+}
+
+// A file that the user may not read might be anything: it is kept, and the message says why, not that it is
+// no scene.
+TEST_F(SceneSave, AFileThatCannotBeReadIsNotReplaced) {
+    QTemporaryDir caseDir;
+    ASSERT_TRUE(caseDir.isValid());
+    dir.setPath(caseDir.path());
+    write("locked.pfscene", kOldScene, 0);
+    auto const before = snapshot(dir);
+    QString error;
+    bool saved = false;
+    {
+        FilePermissionsHold const hold;
+        ASSERT_TRUE(hold.held());
+        saved = dzScene->saveScene(path("locked.pfscene"), &error);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error.toStdString(), QString("cannot save scene file \"%1\": the file there cannot be read "
+                                           "(Permission denied), and it is not replaced")
+                                       .arg(path("locked.pfscene"))
+                                       .toStdString());
+    EXPECT_TRUE(snapshot(dir) == before) << "the folder changed";
 }
 
 // A disk that runs full, staged with a limit on the size of the files this process writes: the message gives
