@@ -108,6 +108,11 @@ protected:
         QApplication::setActiveWindow(window());
         QTest::keyClick(window(), Qt::Key(key), modifiers);
     }
+    // The layouts' posted requests run round by round (pane, scroll area, dock, window): ten rounds settle
+    // them.
+    static void settleLayout() {
+        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    }
     static bool paneShows(QString const& text) {
         return QTest::qWaitFor([&] { return paneInfo() == text; }, dztest::kEventDeadlineMs);
     }
@@ -334,4 +339,18 @@ TEST_F(ToolWindow, AfterUndoingTheOnlyDragThePaneCountsNoDeltasOnceCompacted) {
         << paneInfo().toStdString();
     EXPECT_EQ(deltaCount(), 0);
     EXPECT_FALSE(pane()->findChild<QPushButton*>("pButtonReset")->isEnabled());
+}
+
+// The first activation shows the pane in a dock that was already wide enough for it: neither the dock nor
+// the view changes its width.
+TEST_F(ToolWindow, TheFirstActivationKeepsTheDockAndTheViewTheirWidths) {
+    settleLayout();
+    int const dockWidth = toolDock()->width();
+    int const viewWidth = view()->width();
+    activateTool();
+    settleLayout();
+    ASSERT_TRUE(pane()->isVisible());
+    EXPECT_EQ(toolDock()->width(), dockWidth);
+    EXPECT_EQ(view()->width(), viewWidth);
+    EXPECT_GE(pane()->width(), pane()->minimumSizeHint().width());
 }
