@@ -280,6 +280,13 @@ void Dz3DViewport::paintGL() {
         glLoadMatrixd(mv);
         tool->draw(style, this);
     }
+    // Blending leaves the framebuffer's alpha below one where translucent parts were drawn. The screen shows
+    // the view opaque, but a capture of the window (QWidget::grab) takes that alpha as the pixels' own and
+    // lets the window's background through: the frame ends opaque everywhere.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void Dz3DViewport::drawScene(DzDrawStyle const& style) {

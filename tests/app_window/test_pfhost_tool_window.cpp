@@ -205,6 +205,22 @@ void chooseFromMenu(QString const& title, QAction* entry) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, dztest::kEventDeadlineMs));
 }
 
+// Pixels of two pictures of one size whose colours differ by more than tolerance in some channel.
+int pixelsApart(QImage const& a, QImage const& b, int tolerance) {
+    QImage const x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return -1;
+    int apart = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            QRgb const p = x.pixel(col, row), q = y.pixel(col, row);
+            if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+                std::abs(qBlue(p) - qBlue(q)) > tolerance)
+                ++apart;
+        }
+    return apart;
+}
+
 }  // namespace
 
 // Switching the tool on and picking the first face change nothing a save keeps and leave the window its size;
@@ -353,4 +369,18 @@ TEST_F(ToolWindow, TheFirstActivationKeepsTheDockAndTheViewTheirWidths) {
     EXPECT_EQ(toolDock()->width(), dockWidth);
     EXPECT_EQ(view()->width(), viewWidth);
     EXPECT_GE(pane()->width(), pane()->minimumSizeHint().width());
+}
+
+// A capture of the whole window shows the view as the view's own capture does, translucent selection and
+// falloff sphere included.
+TEST_F(ToolWindow, TheWindowCaptureShowsTheViewAsItIs) {
+    activateTool();
+    dztest::mouseClick(view(), at(DzVec3(1.5f, 1.5f, 0)));
+    ASSERT_TRUE(paneShows("<p>One face with 4 vertices selected<br>0 deltas in modifier</p>"));
+    settleLayout();
+    QImage const own = view()->grabPixels();
+    QImage const window = ToolWindow::window()->grab().toImage();
+    QImage const part = window.copy(QRect(view()->mapTo(ToolWindow::window(), QPoint(0, 0)), view()->size()));
+    ASSERT_EQ(part.size(), own.size());
+    EXPECT_EQ(pixelsApart(part, own, 2), 0);
 }
