@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
@@ -137,18 +139,27 @@ protected:
     // Face (1, 1) picked, and the gizmo's X cone dragged along X by one unit.
     void pickAndDrag() {
         dztest::mouseClick(view(), at(DzVec3(1.5f, 1.5f, 0)));
-        view()->grabPixels();  // the gizmo is made by a draw
-        QVariantMap gizmo;
-        ASSERT_TRUE(QMetaObject::invokeMethod(window()->getViewportMgr()->getActiveTool(), "gizmoView",
-                                              Qt::DirectConnection, Q_RETURN_ARG(QVariantMap, gizmo),
-                                              Q_ARG(QObject*, view())));
-        QVariantList const origin = gizmo.value("origin").toList(), x = gizmo.value("x").toList();
-        ASSERT_EQ(origin.size(), 3);
-        ASSERT_EQ(x.size(), 3);
-        DzVec3 const tip(origin[0].toFloat() + x[0].toFloat(), origin[1].toFloat() + x[1].toFloat(),
-                         origin[2].toFloat() + x[2].toFloat());
+        DzVec3 tip;
+        ASSERT_TRUE(gizmoXTip(&tip));
         dztest::mouseDrag(view(), at(tip), at(tip + DzVec3(1, 0, 0)));
         ASSERT_GT(deltaCount(), 0);
+    }
+    // The tip of the gizmo's X cone as drawn in the view, and where the gizmo is.
+    static bool gizmoXTip(DzVec3* tip, DzVec3* origin = nullptr) {
+        view()->grabPixels();  // the gizmo is made by a draw
+        QVariantMap gizmo;
+        if (!QMetaObject::invokeMethod(window()->getViewportMgr()->getActiveTool(), "gizmoView",
+                                       Qt::DirectConnection, Q_RETURN_ARG(QVariantMap, gizmo),
+                                       Q_ARG(QObject*, view())))
+            return false;
+        QVariantList const o = gizmo.value("origin").toList(), x = gizmo.value("x").toList();
+        if (o.size() != 3 || x.size() != 3)
+            return false;
+        DzVec3 const at(o[0].toFloat(), o[1].toFloat(), o[2].toFloat());
+        *tip = at + DzVec3(x[0].toFloat(), x[1].toFloat(), x[2].toFloat());
+        if (origin)
+            *origin = at;
+        return true;
     }
     int deltaCount() const {
         DzModifier* modifier = grid->getObject()->findModifier("HV_PullformModifier");
@@ -203,6 +214,17 @@ void chooseFromMenu(QString const& title, QAction* entry) {
     ASSERT_TRUE(menu->actions().contains(entry));
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, dztest::kEventDeadlineMs));
+}
+
+// Pixels of the gizmo's blue (the Z axis, and the ring about it when the rings show).
+int bluePixels(QImage const& image) {
+    int count = 0;
+    for (int row = 0; row < image.height(); ++row)
+        for (int col = 0; col < image.width(); ++col) {
+            QRgb const p = image.pixel(col, row);
+            count += qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60;
+        }
+    return count;
 }
 
 // Pixels of two pictures of one size whose colours differ by more than tolerance in some channel.
@@ -383,4 +405,57 @@ TEST_F(ToolWindow, TheWindowCaptureShowsTheViewAsItIs) {
     QImage const part = window.copy(QRect(view()->mapTo(ToolWindow::window(), QPoint(0, 0)), view()->size()));
     ASSERT_EQ(part.size(), own.size());
     EXPECT_EQ(pixelsApart(part, own, 2), 0);
+}
+
+// Ctrl+drag on an arrow moves only the gizmo also while a pane's control has the keyboard focus: the keys
+// and the mouse come through the window as the window system delivers them, the pointer on the view. Ctrl
+// pressed over the view hides the rings at once; Ctrl pressed elsewhere reaches the tool with the press.
+TEST_F(ToolWindow, CtrlDragMovesOnlyTheGizmoWithTheFocusInThePane) {
+    for (bool const keyOverView : {true, false}) {
+        SCOPED_TRACE(keyOverView ? "Ctrl pressed over the view" : "Ctrl pressed over the pane");
+        DzViewportMgr* mgr = window()->getViewportMgr();
+        mgr->setActiveTool(mgr->findTool("DzPickTool"));
+        activateTool();
+        dztest::mouseClick(view(), at(DzVec3(1.5f, 1.5f, 0)));
+        DzVec3 tip, origin;
+        ASSERT_TRUE(gizmoXTip(&tip, &origin));
+        auto* lock = pane()->findChild<QCheckBox*>("pCheckBoxLockGizmoInPlace");
+        ASSERT_TRUE(lock);
+        QTest::mouseClick(lock, Qt::LeftButton);
+        QTest::mouseClick(lock, Qt::LeftButton);
+        ASSERT_FALSE(lock->isChecked());
+        ASSERT_EQ(QApplication::focusWidget(), lock);
+        int const steps = dzUndoStack->getNumSteps();
+        QWindow* handle = window()->windowHandle();
+        auto inWindow = [](QPoint const& inView) { return view()->mapTo(window(), inView); };
+        // The real pointer, moved by the window system.
+        auto pointTo = [](QWidget* widget, QPoint const& pos) {
+            QTest::mouseMove(widget, pos);
+            return QTest::qWaitFor([&] { return QCursor::pos() == widget->mapToGlobal(pos); },
+                                   dztest::kEventDeadlineMs);
+        };
+
+        QPoint const from = at(tip), to = at(tip + DzVec3(1, 0, 0));
+        int const ringsShown = bluePixels(view()->grabPixels());
+        ASSERT_TRUE(
+            pointTo(keyOverView ? static_cast<QWidget*>(view()) : pane(), keyOverView ? from : QPoint(5, 5)));
+        QTest::keyPress(handle, Qt::Key_Control);
+        if (keyOverView) {
+            int const ringsHidden = bluePixels(view()->grabPixels());
+            EXPECT_LT(ringsHidden * 2, ringsShown);
+        }
+        ASSERT_TRUE(pointTo(view(), from));
+        QTest::mousePress(handle, Qt::LeftButton, Qt::ControlModifier, inWindow(from));
+        for (int i = 1; i <= 8; ++i) QTest::mouseMove(handle, inWindow(from + (to - from) * i / 8));
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::ControlModifier, inWindow(to));
+        QTest::keyRelease(handle, Qt::Key_Control, Qt::ControlModifier);
+
+        EXPECT_EQ(deltaCount(), 0);
+        EXPECT_EQ(dzUndoStack->getNumSteps(), steps);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lock->isChecked(); }, dztest::kEventDeadlineMs));
+        DzVec3 movedTip, movedOrigin;
+        ASSERT_TRUE(gizmoXTip(&movedTip, &movedOrigin));
+        EXPECT_GT(movedOrigin.m_x - origin.m_x, 0.5f);
+        lock->setChecked(false);
+    }
 }
