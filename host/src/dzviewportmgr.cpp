@@ -2,7 +2,6 @@
 #include "dzviewportmgr.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QWidget>
@@ -293,11 +292,11 @@ void DzViewportMgr::passKeyToTool(QKeyEvent* event) {
     // A view with the focus gives the tool its keys itself.
     if (qobject_cast<Dz3DViewport*>(target))
         return;
+    // The view that the pointer entered last and has not left.
     Dz3DViewport* view = nullptr;
-    if (auto* under = qobject_cast<Dz3DViewport*>(QApplication::widgetAt(QCursor::pos())))
-        for (DzViewport* v : m_viewports)
-            if (v->get3DViewport() == under)
-                view = under;
+    for (DzViewport* v : m_viewports)
+        if (Dz3DViewport* candidate = v->get3DViewport(); candidate && candidate->underMouse())
+            view = candidate;
     bool const press = event->type() == QEvent::KeyPress;
     if (press && (!view || QApplication::activePopupWidget() || QApplication::activeModalWidget()))
         return;

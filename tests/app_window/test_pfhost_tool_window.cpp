@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCursor>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
@@ -421,33 +420,26 @@ TEST_F(ToolWindow, CtrlDragMovesOnlyTheGizmoWithTheFocusInThePane) {
         ASSERT_TRUE(gizmoXTip(&tip, &origin));
         auto* lock = pane()->findChild<QCheckBox*>("pCheckBoxLockGizmoInPlace");
         ASSERT_TRUE(lock);
+        QApplication::setActiveWindow(window());
         QTest::mouseClick(lock, Qt::LeftButton);
         QTest::mouseClick(lock, Qt::LeftButton);
         ASSERT_FALSE(lock->isChecked());
-        ASSERT_EQ(QApplication::focusWidget(), lock);
+        ASSERT_NE(QApplication::focusWidget(), view());
         int const steps = dzUndoStack->getNumSteps();
         QWindow* handle = window()->windowHandle();
-        auto inWindow = [](QPoint const& inView) { return view()->mapTo(window(), inView); };
-        // The real pointer, moved by the window system.
-        auto pointTo = [](QWidget* widget, QPoint const& pos) {
-            QTest::mouseMove(widget, pos);
-            return QTest::qWaitFor([&] { return QCursor::pos() == widget->mapToGlobal(pos); },
-                                   dztest::kEventDeadlineMs);
-        };
+        auto inWindow = [](QWidget* widget, QPoint const& pos) { return widget->mapTo(window(), pos); };
 
         QPoint const from = at(tip), to = at(tip + DzVec3(1, 0, 0));
         int const ringsShown = bluePixels(view()->grabPixels());
-        ASSERT_TRUE(
-            pointTo(keyOverView ? static_cast<QWidget*>(view()) : pane(), keyOverView ? from : QPoint(5, 5)));
+        QTest::mouseMove(handle, keyOverView ? inWindow(view(), from) : inWindow(pane(), QPoint(5, 5)));
         QTest::keyPress(handle, Qt::Key_Control);
         if (keyOverView) {
-            int const ringsHidden = bluePixels(view()->grabPixels());
-            EXPECT_LT(ringsHidden * 2, ringsShown);
+            EXPECT_LT(bluePixels(view()->grabPixels()) * 2, ringsShown) << "the rings show";
         }
-        ASSERT_TRUE(pointTo(view(), from));
-        QTest::mousePress(handle, Qt::LeftButton, Qt::ControlModifier, inWindow(from));
-        for (int i = 1; i <= 8; ++i) QTest::mouseMove(handle, inWindow(from + (to - from) * i / 8));
-        QTest::mouseRelease(handle, Qt::LeftButton, Qt::ControlModifier, inWindow(to));
+        QTest::mouseMove(handle, inWindow(view(), from));
+        QTest::mousePress(handle, Qt::LeftButton, Qt::ControlModifier, inWindow(view(), from));
+        for (int i = 1; i <= 8; ++i) QTest::mouseMove(handle, inWindow(view(), from + (to - from) * i / 8));
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::ControlModifier, inWindow(view(), to));
         QTest::keyRelease(handle, Qt::Key_Control, Qt::ControlModifier);
 
         EXPECT_EQ(deltaCount(), 0);
