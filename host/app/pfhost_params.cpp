@@ -176,6 +176,8 @@ void HostParamsDock::fitColumns() {
     QHeaderView* header = m_tree->header();
     int const names =
         std::max(static_cast<QAbstractItemView*>(m_tree)->sizeHintForColumn(0), header->sectionSizeHint(0));
-    int const room = m_tree->viewport()->width() - header->sectionSize(2) - kSliderColumnMin;
+    // A line that says why there are no properties has no controls to make room for.
+    int const room =
+        m_shown.isEmpty() ? names : m_tree->viewport()->width() - header->sectionSize(2) - kSliderColumnMin;
     header->resizeSection(0, std::max(std::min(names, room), kNameColumnMin));
 }

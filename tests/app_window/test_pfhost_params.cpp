@@ -120,4 +120,13 @@ TEST_F(ParamsDock, ALongNameIsElidedAndTheControlsStayInSight) {
     int const room = tree->header()->sectionSize(0) - 2 * tree->indentation() - 8;
     EXPECT_GE(room, tree->fontMetrics().horizontalAdvance("Smile"));
     EXPECT_LT(room, tree->fontMetrics().horizontalAdvance(longName));
+
+    // A line that says why there are no properties is shown whole, also when the narrowest dock is resized.
+    dzScene->setPrimarySelection(nullptr);
+    for (int width : {dock.minimumSizeHint().width() + 20, dock.minimumSizeHint().width()}) {
+        dock.resize(width, 400);
+        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    }
+    ASSERT_EQ(shown(dock), QStringList{"(no node selected)"});
+    EXPECT_GE(tree->header()->sectionSize(0), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0));
 }
