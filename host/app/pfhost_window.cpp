@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QToolBar>
-#include <algorithm>
 #include <memory>
 
 #include "dz3dviewport.h"
@@ -32,7 +31,6 @@
 #include "dznode.h"
 #include "dzobject.h"
 #include "dzplugin.h"
-#include "dzpluginmgr.h"
 #include "dzscene.h"
 #include "dzshape.h"
 #include "dzstyle.h"
@@ -44,7 +42,9 @@
 
 namespace {
 
-int const kToolDockWidth = 480;
+// The Pullform pane's width at the host's font (486 px) and its scroll bar's room (14 px): a narrower dock
+// would widen at the tool's first activation, at the view's cost.
+int const kToolDockWidth = 500;
 int const kLeftDockWidth = 320;
 
 // A modifier that a plug-in's IO class saves may have nothing to save (the Pullform tool's modifier before
@@ -85,9 +85,6 @@ HostUi::HostUi(DzMainWindow* window) : QObject(window), m_window(window) {
     if (DzViewportMgr* mgr = window->getViewportMgr())
         connect(mgr, &DzViewportMgr::activeToolChanged, this, &HostUi::rebuildToolActions);
     rebuildToolActions();
-    fitToolDock();
-    if (DzPluginMgr* plugins = dzApp->getPluginMgr())
-        connect(plugins, &DzPluginMgr::pluginLoaded, this, &HostUi::fitToolDock);
 
     // Whatever changes what a save writes marks the scene modified: nodes coming and going, their transforms,
     // their shapes' geometry, their modifiers' values (edits, morph dials, undo and redo) and the modifiers
@@ -398,30 +395,6 @@ void HostUi::rebuildToolActions() {
         m_toolsMenu->insertAction(firstMenuEntry, action);
         m_toolBar->insertAction(firstBarEntry, action);
     }
-}
-
-void HostUi::fitToolDock() {
-    DzViewportMgr* mgr = m_window->getViewportMgr();
-    QDockWidget* dock = m_window->getToolOptionsDock();
-    QWidget* area = mgr ? mgr->getToolPaneArea() : nullptr;
-    if (!area || !dock || !dock->widget())
-        return;
-    // The panes are made now; each stays hidden until its tool is active.
-    int paneWidth = 0;
-    for (int i = 0; i < mgr->getNumTools(); ++i) {
-        QWidget* pane = mgr->getTool(i)->getPane(area);
-        if (!pane)
-            continue;
-        if (pane != mgr->getActiveToolPane())
-            pane->hide();
-        pane->ensurePolished();
-        paneWidth = std::max(paneWidth, pane->minimumSizeHint().width());
-    }
-    // The room the dock keeps beside its pane (for the scroll bar).
-    int const around = dock->widget()->minimumSizeHint().width() - area->minimumSizeHint().width();
-    int const needed = paneWidth + std::max(around, 0);
-    if (needed > kToolDockWidth)
-        m_window->resizeDocks({dock}, {needed}, Qt::Horizontal);
 }
 
 void HostUi::buildSceneDock() {

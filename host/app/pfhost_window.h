@@ -54,9 +54,6 @@ public slots:
     bool saveSceneDialog();
     void rebuildToolActions();
     void rebuildSceneList();
-    // Widens the Tool Settings dock to the widest pane of the tools, so that activating a tool does not
-    // widen it at the view's cost.
-    void fitToolDock();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
