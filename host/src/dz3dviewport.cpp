@@ -238,7 +238,12 @@ void Dz3DViewport::paintGL() {
     // Tools may leave state behind; every frame starts from the same.
     glClearColor(0.22f, 0.24f, 0.27f, 1.0f);
     glClearDepth(1.0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The frame stays opaque: translucent parts would leave the framebuffer's alpha below one, which the
+    // screen ignores but a capture of the window (QWidget::grab) takes as the pixels' own, letting the
+    // window's background through. The alpha that the clear wrote is kept.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -280,12 +285,6 @@ void Dz3DViewport::paintGL() {
         glLoadMatrixd(mv);
         tool->draw(style, this);
     }
-    // Blending leaves the framebuffer's alpha below one where translucent parts were drawn. The screen shows
-    // the view opaque, but a capture of the window (QWidget::grab) takes that alpha as the pixels' own and
-    // lets the window's background through: the frame ends opaque everywhere.
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
