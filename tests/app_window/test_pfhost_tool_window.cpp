@@ -451,3 +451,21 @@ TEST_F(ToolWindow, CtrlDragMovesOnlyTheGizmoWithTheFocusInThePane) {
         lock->setChecked(false);
     }
 }
+
+// Ctrl pressed over the view and let go over the pane, the focus in the pane: the rings hide and show again.
+TEST_F(ToolWindow, CtrlLetGoAwayFromTheViewShowsTheRingsAgain) {
+    activateTool();
+    dztest::mouseClick(view(), at(DzVec3(1.5f, 1.5f, 0)));
+    DzVec3 tip;
+    ASSERT_TRUE(gizmoXTip(&tip));
+    QApplication::setActiveWindow(window());
+    pane()->findChild<QCheckBox*>("pCheckBoxLockGizmoInPlace")->setFocus();
+    QWindow* handle = window()->windowHandle();
+    int const ringsShown = bluePixels(view()->grabPixels());
+    QTest::mouseMove(handle, view()->mapTo(window(), at(tip)));
+    QTest::keyPress(handle, Qt::Key_Control);
+    EXPECT_LT(bluePixels(view()->grabPixels()) * 2, ringsShown) << "the rings show";
+    QTest::mouseMove(handle, pane()->mapTo(window(), QPoint(5, 5)));
+    QTest::keyRelease(handle, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(bluePixels(view()->grabPixels()), ringsShown) << "the rings are hidden";
+}
