@@ -39,6 +39,19 @@ namespace {
 
 std::function<QWidget*(QWidget*)> g_fnMakePane;
 
+// Between drags, where the move-gizmo-only key may change what the next press does.
+bool IsBetweenDrags(PfSelection::State state) {
+    return state == PfSelection::State::Idle || state == PfSelection::State::DragFinished;
+}
+
+// Whether the keys held are exactly the move-gizmo-only key.
+bool IsMoveGizmoOnlyKey(Qt::KeyboardModifiers held) {
+    Qt::KeyboardModifiers const key = PfSettings::Get()->m_kmMoveGizmoOnly.getAsQt();
+    Qt::KeyboardModifiers const keys =
+        Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    return key != Qt::NoModifier && (held & keys) == key;
+}
+
 }  // namespace
 
 // ---- NoSelectionException ----
@@ -406,8 +419,17 @@ bool PfTool::mousePress(Dz3DViewport* view, QMouseEvent* event, DzViewportMgr::V
         HvLine3 const ray = UnProjectMouseEvent(PfGlTransforms::ReadCurrent(), *event);
         PfGizmoHit gizmoHit = PfGizmoHit::None;
         PfSelection* selection = m_pImpl->selection.get();
-        if (selection && selection->getState() != PfSelection::State::Selecting)
+        if (selection && selection->getState() != PfSelection::State::Selecting) {
+            // A press on the gizmo goes by the keys it was made with: the key's own press or release may
+            // have gone elsewhere while the pointer was away from the view.
+            bool const keyBefore = selection->isMoveGizmoOnlyKeyboardModifierActive();
+            bool const takesKey = IsBetweenDrags(selection->getState());
+            if (takesKey)
+                selection->setMoveGizmoOnlyKeyboardModifierActive(IsMoveGizmoOnlyKey(event->modifiers()));
             gizmoHit = selection->testGizmoOnMousePress(view, ray, &redraw, &consumed);
+            if (takesKey && gizmoHit == PfGizmoHit::None)
+                selection->setMoveGizmoOnlyKeyboardModifierActive(keyBefore);
+        }
         if (gizmoHit == PfGizmoHit::None) {
             PfMouseHandlerResult const result = handleSelectionsFromMouseEventOrThrow(view, ray, modifier);
             if (result & PfMouseHandlerResultFlag::Redraw)
@@ -517,8 +539,8 @@ void PfTool::keyPress(Dz3DViewport*, QKeyEvent* event) {
     if (!selection || !event)
         return;
     PfSelection::State const state = selection->getState();
-    if ((state == PfSelection::State::Idle || state == PfSelection::State::DragFinished) &&
-        event->text().isEmpty() && event->modifiers() == PfSettings::Get()->m_kmMoveGizmoOnly.getAsQt())
+    if (IsBetweenDrags(state) && event->text().isEmpty() &&
+        event->modifiers() == PfSettings::Get()->m_kmMoveGizmoOnly.getAsQt())
         selection->setMoveGizmoOnlyKeyboardModifierActive(true);
 }
 

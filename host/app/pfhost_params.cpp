@@ -6,6 +6,8 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "dzfloatproperty.h"
@@ -18,6 +20,9 @@
 namespace {
 
 int const kSteps = 1000;
+// What the names leave to a slider and its value at the least, and what they keep of themselves.
+int const kSliderColumnMin = 140;
+int const kNameColumnMin = 60;
 
 // A float property's slider with its value beside it; it follows the property, whoever changes it.
 QWidget* makeSlider(DzFloatProperty* property, QWidget* parent, HostParamsDock* dock) {
@@ -81,12 +86,14 @@ HostParamsDock::HostParamsDock(QWidget* parent)
     m_tree->setColumnCount(3);
     m_tree->setHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value"), QString()});
     m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::Interactive);
     m_tree->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     // The heart takes what it needs; the slider and its value get the rest.
     m_tree->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     // Never so narrow that a property's slider and value are cut.
     m_tree->setMinimumWidth(280);
     setWidget(m_tree);
+    m_tree->viewport()->installEventFilter(this);
     DzScene* scene = dzScene;
     connect(scene, &DzScene::primarySelectionChanged, this, &HostParamsDock::refresh);
     connect(scene, &DzScene::sceneLoaded, this, &HostParamsDock::refresh);
@@ -144,7 +151,9 @@ void HostParamsDock::rebuild(QList<DzProperty*> const& properties) {
                 continue;
             auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
             item->setText(0, p->getLabel());
-            item->setToolTip(0, p->getName());
+            item->setToolTip(0, p->getName() == p->getLabel()
+                                    ? p->getLabel()
+                                    : p->getLabel() + QLatin1Char('\n') + p->getName());
             if (auto* f = qobject_cast<DzFloatProperty*>(p))
                 m_tree->setItemWidget(item, 1, makeSlider(f, m_tree, this));
             m_tree->setItemWidget(item, 2, makeFavorite(p, m_tree, this));
@@ -154,5 +163,21 @@ void HostParamsDock::rebuild(QList<DzProperty*> const& properties) {
     if (m_tree->topLevelItemCount() == 0)
         m_tree->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("(no properties)")}));
     m_tree->expandAll();
-    m_tree->resizeColumnToContents(0);
+    fitColumns();
+}
+
+bool HostParamsDock::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tree->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QDockWidget::eventFilter(watched, event);
+}
+
+void HostParamsDock::fitColumns() {
+    QHeaderView* header = m_tree->header();
+    int const names =
+        std::max(static_cast<QAbstractItemView*>(m_tree)->sizeHintForColumn(0), header->sectionSizeHint(0));
+    // A line that says why there are no properties has no controls to make room for.
+    int const room =
+        m_shown.isEmpty() ? names : m_tree->viewport()->width() - header->sectionSize(2) - kSliderColumnMin;
+    header->resizeSection(0, std::max(std::min(names, room), kNameColumnMin));
 }

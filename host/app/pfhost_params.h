@@ -23,7 +23,13 @@ signals:
     // A person changed a property's value or favourite mark here.
     void edited();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The names' column as wide as the names, but never so wide that the sliders, their values and the
+    // hearts leave the view: a longer name is elided, whole in its tool tip.
+    void fitColumns();
     void rebuild(QList<DzProperty*> const& properties);
     // The node's properties in tree order.
     QList<DzProperty*> currentProperties() const;

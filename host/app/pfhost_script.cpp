@@ -296,7 +296,7 @@ void HostScript::sendMouse(int type, QPoint const& at, Qt::MouseButton button, Q
     else if (type == QEvent::MouseButtonRelease)
         m_held &= ~button;
     dzinput::sendMouse(v, QEvent::Type(type), at, type == QEvent::MouseMove ? Qt::NoButton : button, m_held,
-                       keys);
+                       keys | scriptHeldKeys());
     m_mouse = at;
 }
 
@@ -561,7 +561,7 @@ bool HostScript::runWheel(QString const&, QStringList const& t, QString& error) 
                     error) ||
         !parseModifiers(t, 2, m, error))
         return false;
-    dzinput::sendWheel(view(), m_mouse, delta, m_held, m.keys);
+    dzinput::sendWheel(view(), m_mouse, delta, m_held, m.keys | scriptHeldKeys());
     return true;
 }
 
@@ -580,6 +580,10 @@ bool HostScript::runKey(QString const& cmd, QStringList const& t, QString& error
     if (cmd != QLatin1String("keypress"))
         // After a key press the key's own modifier is up again.
         sendKey(false, key, cmd == QLatin1String("key") ? m.keys & ~dzinput::ownModifier(key) : m.keys);
+    if (cmd == QLatin1String("keypress"))
+        setScriptHeldKeys(scriptHeldKeys() | dzinput::ownModifier(key));
+    else if (cmd == QLatin1String("keyrelease"))
+        setScriptHeldKeys(scriptHeldKeys() & ~dzinput::ownModifier(key));
     return true;
 }
 

@@ -53,6 +53,20 @@ QStringList loadPlugins(QString const& folder) {
 
 namespace {
 
+Qt::KeyboardModifiers g_scriptHeldKeys;
+
+}  // namespace
+
+void setScriptHeldKeys(Qt::KeyboardModifiers keys) {
+    g_scriptHeldKeys = keys;
+}
+
+Qt::KeyboardModifiers scriptHeldKeys() {
+    return g_scriptHeldKeys;
+}
+
+namespace {
+
 // ---- the plug-in as a host's scripting reaches it: its objects that the host holds, by their meta-objects
 // ----
 
@@ -158,7 +172,7 @@ Dz3DViewport* mainView() {
 // points off the ring or the axis by a sizeable part of it.
 void sendMouse(Dz3DViewport* view, QEvent::Type type, QPointF const& at, Qt::MouseButtons held) {
     dzinput::sendMouse(view, type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
-                       Qt::NoModifier);
+                       scriptHeldKeys());
 }
 
 // "x", "y" or "z"; false with the refusal, which names the value.

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <Qt>
 #include <functional>
 #include <map>
 
@@ -26,3 +27,8 @@ void addPluginDragCommands(std::map<QString, HostCommand>& commands);
 // widget-text, widget-click; expect widget), in pfhost_script_widgets.cpp.
 void addWidgetScriptCommands(std::map<QString, HostCommand>& commands);
 void addWidgetScriptChecks(std::map<QString, HostCheck>& checks);
+
+// The modifier keys that the script holds down (a keypress not yet followed by its keyrelease): every mouse
+// event of the script carries them, as a keyboard's held keys come with the mouse's events.
+void setScriptHeldKeys(Qt::KeyboardModifiers keys);
+Qt::KeyboardModifiers scriptHeldKeys();

@@ -45,7 +45,9 @@
 
 namespace {
 
-int const kToolDockWidth = 480;
+// The Pullform pane's width at the host's font (486 px) and its scroll bar's room (14 px): a narrower dock
+// would widen at the tool's first activation, at the view's cost.
+int const kToolDockWidth = 500;
 int const kLeftDockWidth = 320;
 
 // A modifier that a plug-in's IO class saves may have nothing to save (the Pullform tool's modifier before

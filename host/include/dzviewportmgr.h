@@ -9,6 +9,7 @@
 class DzDrawStyle;
 class DzViewTool;
 class DzViewport;
+class QKeyEvent;
 
 // The viewports of the main window, the viewport tools and the draw styles.
 class DzViewportMgr : public QObject {
@@ -85,12 +86,18 @@ signals:
     // Emitted by drawnDataChanged(), after the repaints were requested.
     void drawnDataRedrawRequested();
 
+protected:
+    // Keys that go to another widget (a pane's control has the focus) reach the active tool too while the
+    // pointer is over one of the 3D views: a tool's modifier key works wherever the keyboard focus is.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void layoutViewports();
     void hideActivePane();
     void showActivePane();
     void updateViewports();
     void watchScene();
+    void passKeyToTool(QKeyEvent* event);
 
     QWidget* m_area;
     QList<DzViewport*> m_viewports;

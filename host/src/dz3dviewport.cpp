@@ -238,7 +238,12 @@ void Dz3DViewport::paintGL() {
     // Tools may leave state behind; every frame starts from the same.
     glClearColor(0.22f, 0.24f, 0.27f, 1.0f);
     glClearDepth(1.0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The frame stays opaque: translucent parts would leave the framebuffer's alpha below one, which the
+    // screen ignores but a capture of the window (QWidget::grab) takes as the pixels' own, letting the
+    // window's background through. The alpha that the clear wrote is kept.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -280,6 +285,7 @@ void Dz3DViewport::paintGL() {
         glLoadMatrixd(mv);
         tool->draw(style, this);
     }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void Dz3DViewport::drawScene(DzDrawStyle const& style) {

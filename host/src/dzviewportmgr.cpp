@@ -1,7 +1,9 @@
 // Viewport manager, viewports, 3D views, draw styles, tools and the pane manager.
 #include "dzviewportmgr.h"
 
+#include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -82,6 +84,8 @@ DzViewportMgr::DzViewportMgr(QWidget* viewportArea, QObject* parent) : QObject(p
     setActiveViewport(m_viewports.value(0));
     setActiveTool(m_tools.value(0));
     watchScene();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
 }
 
 DzViewportMgr::~DzViewportMgr() {
@@ -268,6 +272,47 @@ void DzViewportMgr::setAllowGraftDrawing(bool allow) {
     m_allowGraftDrawing = allow;
     emit allowGraftDrawingChanged(allow);
     updateViewports();
+}
+
+bool DzViewportMgr::eventFilter(QObject* watched, QEvent* event) {
+    QEvent::Type const type = event->type();
+    // A key from the window system comes to its window first, once, and goes on from there to the focus
+    // widget.
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWindowType())
+        passKeyToTool(static_cast<QKeyEvent*>(event));
+    return QObject::eventFilter(watched, event);
+}
+
+void DzViewportMgr::passKeyToTool(QKeyEvent* event) {
+    if (!m_activeTool)
+        return;
+    QWidget* target = QWidget::keyboardGrabber();
+    if (!target)
+        target = QApplication::focusWidget();
+    // A view with the focus gives the tool its keys itself.
+    if (qobject_cast<Dz3DViewport*>(target))
+        return;
+    // The view that the pointer entered last and has not left.
+    Dz3DViewport* view = nullptr;
+    for (DzViewport* v : m_viewports)
+        if (Dz3DViewport* candidate = v->get3DViewport(); candidate && candidate->underMouse())
+            view = candidate;
+    bool const press = event->type() == QEvent::KeyPress;
+    if (press && (!view || QApplication::activePopupWidget() || QApplication::activeModalWidget()))
+        return;
+    // A key let go away from the views still ends what its press began there.
+    if (!press && !view && m_active)
+        view = m_active->get3DViewport();
+    if (!view)
+        return;
+    bool const accepted = event->isAccepted();
+    if (view->context())
+        view->makeCurrentForEvents();
+    if (press)
+        m_activeTool->keyPress(view, event);
+    else
+        m_activeTool->keyRelease(view, event);
+    event->setAccepted(accepted);
 }
 
 void DzViewportMgr::drawnDataChanged() {

@@ -86,6 +86,20 @@ TEST_F(HostDragScript, DragsUndoesRedoesSavesAndLoadsBack) {
     EXPECT_TRUE(scene.readAll().contains("\"hv_deltas\""));
 }
 
+// A modifier key held with keypress comes with the mouse's events until its keyrelease, as a keyboard's does:
+// Ctrl held, the drag moves only the gizmo; let go, the next drag moves the mesh.
+TEST_F(HostDragScript, AKeyHeldWithKeypressComesWithTheMouse) {
+    DragRun const r = run(kSetUp +
+                          "keypress Ctrl\n"
+                          "pf-gizmo-drag z 0 0 1\n"
+                          "expect pf-mesh-same original\n"
+                          "expect pf-deltas 0\n"
+                          "keyrelease Ctrl\n"
+                          "pf-gizmo-drag z 0 0 1\n"
+                          "expect pf-mesh-differs original\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
 TEST_F(HostDragScript, FailuresSayWhatWasWrong) {
     struct Case {
         char const* lines;

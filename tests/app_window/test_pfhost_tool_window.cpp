@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
@@ -108,6 +109,11 @@ protected:
         QApplication::setActiveWindow(window());
         QTest::keyClick(window(), Qt::Key(key), modifiers);
     }
+    // The layouts' posted requests run round by round (pane, scroll area, dock, window): ten rounds settle
+    // them.
+    static void settleLayout() {
+        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    }
     static bool paneShows(QString const& text) {
         return QTest::qWaitFor([&] { return paneInfo() == text; }, dztest::kEventDeadlineMs);
     }
@@ -132,18 +138,27 @@ protected:
     // Face (1, 1) picked, and the gizmo's X cone dragged along X by one unit.
     void pickAndDrag() {
         dztest::mouseClick(view(), at(DzVec3(1.5f, 1.5f, 0)));
-        view()->grabPixels();  // the gizmo is made by a draw
-        QVariantMap gizmo;
-        ASSERT_TRUE(QMetaObject::invokeMethod(window()->getViewportMgr()->getActiveTool(), "gizmoView",
-                                              Qt::DirectConnection, Q_RETURN_ARG(QVariantMap, gizmo),
-                                              Q_ARG(QObject*, view())));
-        QVariantList const origin = gizmo.value("origin").toList(), x = gizmo.value("x").toList();
-        ASSERT_EQ(origin.size(), 3);
-        ASSERT_EQ(x.size(), 3);
-        DzVec3 const tip(origin[0].toFloat() + x[0].toFloat(), origin[1].toFloat() + x[1].toFloat(),
-                         origin[2].toFloat() + x[2].toFloat());
+        DzVec3 tip;
+        ASSERT_TRUE(gizmoXTip(&tip));
         dztest::mouseDrag(view(), at(tip), at(tip + DzVec3(1, 0, 0)));
         ASSERT_GT(deltaCount(), 0);
+    }
+    // The tip of the gizmo's X cone as drawn in the view, and where the gizmo is.
+    static bool gizmoXTip(DzVec3* tip, DzVec3* origin = nullptr) {
+        view()->grabPixels();  // the gizmo is made by a draw
+        QVariantMap gizmo;
+        if (!QMetaObject::invokeMethod(window()->getViewportMgr()->getActiveTool(), "gizmoView",
+                                       Qt::DirectConnection, Q_RETURN_ARG(QVariantMap, gizmo),
+                                       Q_ARG(QObject*, view())))
+            return false;
+        QVariantList const o = gizmo.value("origin").toList(), x = gizmo.value("x").toList();
+        if (o.size() != 3 || x.size() != 3)
+            return false;
+        DzVec3 const at(o[0].toFloat(), o[1].toFloat(), o[2].toFloat());
+        *tip = at + DzVec3(x[0].toFloat(), x[1].toFloat(), x[2].toFloat());
+        if (origin)
+            *origin = at;
+        return true;
     }
     int deltaCount() const {
         DzModifier* modifier = grid->getObject()->findModifier("HV_PullformModifier");
@@ -198,6 +213,33 @@ void chooseFromMenu(QString const& title, QAction* entry) {
     ASSERT_TRUE(menu->actions().contains(entry));
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, dztest::kEventDeadlineMs));
+}
+
+// Pixels of the gizmo's blue (the Z axis, and the ring about it when the rings show).
+int bluePixels(QImage const& image) {
+    int count = 0;
+    for (int row = 0; row < image.height(); ++row)
+        for (int col = 0; col < image.width(); ++col) {
+            QRgb const p = image.pixel(col, row);
+            count += qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60;
+        }
+    return count;
+}
+
+// Pixels of two pictures of one size whose colours differ by more than tolerance in some channel.
+int pixelsApart(QImage const& a, QImage const& b, int tolerance) {
+    QImage const x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return -1;
+    int apart = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            QRgb const p = x.pixel(col, row), q = y.pixel(col, row);
+            if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+                std::abs(qBlue(p) - qBlue(q)) > tolerance)
+                ++apart;
+        }
+    return apart;
 }
 
 }  // namespace
@@ -334,4 +376,96 @@ TEST_F(ToolWindow, AfterUndoingTheOnlyDragThePaneCountsNoDeltasOnceCompacted) {
         << paneInfo().toStdString();
     EXPECT_EQ(deltaCount(), 0);
     EXPECT_FALSE(pane()->findChild<QPushButton*>("pButtonReset")->isEnabled());
+}
+
+// The first activation shows the pane in a dock that was already wide enough for it: neither the dock nor
+// the view changes its width.
+TEST_F(ToolWindow, TheFirstActivationKeepsTheDockAndTheViewTheirWidths) {
+    settleLayout();
+    int const dockWidth = toolDock()->width();
+    int const viewWidth = view()->width();
+    activateTool();
+    settleLayout();
+    ASSERT_TRUE(pane()->isVisible());
+    EXPECT_EQ(toolDock()->width(), dockWidth);
+    EXPECT_EQ(view()->width(), viewWidth);
+    EXPECT_GE(pane()->width(), pane()->minimumSizeHint().width());
+}
+
+// A capture of the whole window shows the view as the view's own capture does, translucent selection and
+// falloff sphere included.
+TEST_F(ToolWindow, TheWindowCaptureShowsTheViewAsItIs) {
+    activateTool();
+    dztest::mouseClick(view(), at(DzVec3(1.5f, 1.5f, 0)));
+    ASSERT_TRUE(paneShows("<p>One face with 4 vertices selected<br>0 deltas in modifier</p>"));
+    settleLayout();
+    QImage const own = view()->grabPixels();
+    QImage const window = ToolWindow::window()->grab().toImage();
+    QImage const part = window.copy(QRect(view()->mapTo(ToolWindow::window(), QPoint(0, 0)), view()->size()));
+    ASSERT_EQ(part.size(), own.size());
+    EXPECT_EQ(pixelsApart(part, own, 2), 0);
+}
+
+// Ctrl+drag on an arrow moves only the gizmo also while a pane's control has the keyboard focus: the keys
+// and the mouse come through the window as the window system delivers them, the pointer on the view. Ctrl
+// pressed over the view hides the rings at once; Ctrl pressed elsewhere reaches the tool with the press.
+TEST_F(ToolWindow, CtrlDragMovesOnlyTheGizmoWithTheFocusInThePane) {
+    for (bool const keyOverView : {true, false}) {
+        SCOPED_TRACE(keyOverView ? "Ctrl pressed over the view" : "Ctrl pressed over the pane");
+        DzViewportMgr* mgr = window()->getViewportMgr();
+        mgr->setActiveTool(mgr->findTool("DzPickTool"));
+        activateTool();
+        dztest::mouseClick(view(), at(DzVec3(1.5f, 1.5f, 0)));
+        DzVec3 tip, origin;
+        ASSERT_TRUE(gizmoXTip(&tip, &origin));
+        auto* lock = pane()->findChild<QCheckBox*>("pCheckBoxLockGizmoInPlace");
+        ASSERT_TRUE(lock);
+        QApplication::setActiveWindow(window());
+        QTest::mouseClick(lock, Qt::LeftButton);
+        QTest::mouseClick(lock, Qt::LeftButton);
+        ASSERT_FALSE(lock->isChecked());
+        ASSERT_NE(QApplication::focusWidget(), view());
+        int const steps = dzUndoStack->getNumSteps();
+        QWindow* handle = window()->windowHandle();
+        auto inWindow = [](QWidget* widget, QPoint const& pos) { return widget->mapTo(window(), pos); };
+
+        QPoint const from = at(tip), to = at(tip + DzVec3(1, 0, 0));
+        int const ringsShown = bluePixels(view()->grabPixels());
+        QTest::mouseMove(handle, keyOverView ? inWindow(view(), from) : inWindow(pane(), QPoint(5, 5)));
+        QTest::keyPress(handle, Qt::Key_Control);
+        if (keyOverView) {
+            EXPECT_LT(bluePixels(view()->grabPixels()) * 2, ringsShown) << "the rings show";
+        }
+        QTest::mouseMove(handle, inWindow(view(), from));
+        QTest::mousePress(handle, Qt::LeftButton, Qt::ControlModifier, inWindow(view(), from));
+        for (int i = 1; i <= 8; ++i) QTest::mouseMove(handle, inWindow(view(), from + (to - from) * i / 8));
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::ControlModifier, inWindow(view(), to));
+        QTest::keyRelease(handle, Qt::Key_Control, Qt::ControlModifier);
+
+        EXPECT_EQ(deltaCount(), 0);
+        EXPECT_EQ(dzUndoStack->getNumSteps(), steps);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lock->isChecked(); }, dztest::kEventDeadlineMs));
+        DzVec3 movedTip, movedOrigin;
+        ASSERT_TRUE(gizmoXTip(&movedTip, &movedOrigin));
+        EXPECT_GT(movedOrigin.m_x - origin.m_x, 0.5f);
+        lock->setChecked(false);
+    }
+}
+
+// Ctrl pressed over the view and let go over the pane, the focus in the pane: the rings hide and show again.
+TEST_F(ToolWindow, CtrlLetGoAwayFromTheViewShowsTheRingsAgain) {
+    activateTool();
+    dztest::mouseClick(view(), at(DzVec3(1.5f, 1.5f, 0)));
+    DzVec3 tip;
+    ASSERT_TRUE(gizmoXTip(&tip));
+    QApplication::setActiveWindow(window());
+    pane()->findChild<QCheckBox*>("pCheckBoxLockGizmoInPlace")->setFocus();
+    QWindow* handle = window()->windowHandle();
+    int const ringsShown = bluePixels(view()->grabPixels());
+    QTest::mouseMove(handle, view()->mapTo(window(), at(tip)));
+    QTest::keyPress(handle, Qt::Key_Control);
+    EXPECT_LT(bluePixels(view()->grabPixels()) * 2, ringsShown) << "the rings show";
+    QTest::mouseMove(handle, pane()->mapTo(window(), QPoint(5, 5)));
+    QTest::keyRelease(handle, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(bluePixels(view()->grabPixels()), ringsShown) << "the rings are hidden";
 }

@@ -629,6 +629,46 @@ TEST_F(PfToolTest, MoveGizmoOnlyKey) {
     EXPECT_TRUE(s->isMoveGizmoOnlyKeyboardModifierActive());
 }
 
+// A press on the gizmo goes by the keys it was made with, whatever the key events said before (the key may
+// have gone down or up while another window had the keyboard); a press beside the gizmo leaves the key's
+// state as the key events set it.
+TEST_F(PfToolTest, APressOnTheGizmoGoesByTheKeysItWasMadeWith) {
+    activate();
+    click(0.5f, 0.5f);
+    PfSelection* s = selection();
+    ASSERT_TRUE(s);
+    fx.view()->grabPixels();  // the gizmo is made by a draw
+    QVariantMap const gizmo = tool->gizmoView(fx.view());
+    QVariantList const o = gizmo.value("origin").toList(), x = gizmo.value("x").toList();
+    ASSERT_EQ(o.size(), 3);
+    ASSERT_EQ(x.size(), 3);
+    QPoint const tip =
+        at(o[0].toFloat() + x[0].toFloat(), o[1].toFloat() + x[1].toFloat(), o[2].toFloat() + x[2].toFloat());
+
+    struct Case {
+        char const* why;
+        bool keyBefore;
+        Qt::KeyboardModifiers held;
+        PfSelection::State drag;
+    };
+    for (Case const& c :
+         {Case{"Ctrl let go unseen", true, Qt::NoModifier, PfSelection::State::Translating},
+          Case{"Ctrl pressed unseen", false, Qt::ControlModifier, PfSelection::State::MovingGizmo},
+          Case{"Ctrl and Shift", true, Qt::ControlModifier | Qt::ShiftModifier,
+               PfSelection::State::Translating}}) {
+        SCOPED_TRACE(c.why);
+        s->setMoveGizmoOnlyKeyboardModifierActive(c.keyBefore);
+        dztest::mousePress(fx.view(), tip, Qt::LeftButton, c.held);
+        EXPECT_EQ(s->getState(), c.drag);
+        dztest::mouseRelease(fx.view(), tip, Qt::LeftButton, c.held);
+        fx.view()->grabPixels();
+    }
+
+    s->setMoveGizmoOnlyKeyboardModifierActive(true);
+    click(3.5f, 3.5f);
+    EXPECT_TRUE(s->isMoveGizmoOnlyKeyboardModifierActive());
+}
+
 // ---- the options pane ----
 
 TEST_F(PfToolTest, PaneIsKeptAndMadeAgainWhenItsParentIsGone) {
