@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the scene-file reader, with the plug-in's modifier IO class registered. Whatever
 // loads is valid JSON, is evaluated (every modifier applied) and must survive: it saves (the reader takes no
 // value a scene file cannot hold), and load, save, load, save gives the same file twice and the same scene
-// (meshes, transforms, modifiers and their deltas bit for bit, the members kept for another program) after
-// both loads.
+// (meshes, transforms, modifiers and their deltas bit for bit, the members kept for another program at every
+// level) after both loads.
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -88,7 +88,17 @@ private:
             raw(m->getFacetFlagsPtr()[i]);
         }
     }
+    // Where a kept member goes back is checked by the two saves.
+    void kept(DzElement const& e) {
+        for (DzKeptMember const& m : e.getKeptMembers()) {
+            text(m.path.join(QLatin1Char('.')));
+            text(m.name);
+            raw(m.text.size());
+            m_bytes += m.text;
+        }
+    }
     void node(DzNode const& n) {
+        kept(n);
         text(n.getName());
         text(n.getLabel());
         raw(n.getOrigin());
@@ -99,6 +109,7 @@ private:
         raw(o != nullptr);
         if (!o)
             return;
+        kept(*o);
         text(o->getName());
         text(o->getLabel());
         DzShape* shape = o->getCurrentShape();
@@ -112,6 +123,7 @@ private:
         if (auto const* pf = qobject_cast<PfModifier const*>(&m); pf && pf->getDeltas().empty())
             return;
         m_bytes += m.metaObject()->className();
+        kept(m);
         text(m.getName());
         text(m.getLabel());
         if (auto const* kept = qobject_cast<DzKeptModifier const*>(&m)) {

@@ -78,10 +78,20 @@ public:
         if (member(name))
             m_buf += text;
     }
+    // The members kept from the file with the element whose object was opened last (and with the objects
+    // nested in its data): each goes back after the member it followed in the file, as the object's members
+    // are written, or else at the object's end. A member that the writer writes itself takes the place of a
+    // kept one of its name.
+    void keepInPlace(std::vector<DzKeptMember> const& members) {
+        if (!members.empty() && !m_stack.empty() && m_stack.back().object)
+            enterKept(members, QStringList());
+    }
 
     void startMemberObject(QString const& name, bool ownLines) override {
-        if (member(name))
+        if (member(name)) {
             open('{', true, ownLines);
+            enterKeptChild(name);
+        }
     }
     void startMemberArray(QString const& name, bool ownLines) override {
         if (member(name))
@@ -157,6 +167,8 @@ private:
     };
 
     bool member(QString const& name) {
+        if (!m_kept.empty() && m_kept.back().depth == m_stack.size() && m_misuse.isEmpty())
+            beforeMember(name);
         if (!place(true))
             return false;
         m_stack.back().key = name;
@@ -165,6 +177,74 @@ private:
         return true;
     }
     bool item() { return place(false); }
+
+    // The kept members of one open object: those not written yet, by their index in members.
+    struct KeptFrame {
+        size_t depth;
+        std::vector<DzKeptMember> const* members;
+        QStringList path;
+        std::vector<size_t> pending;
+        QString last;  // the member written last
+    };
+
+    static bool startsWith(QStringList const& path, QStringList const& prefix) {
+        if (path.size() < prefix.size())
+            return false;
+        for (int i = 0; i < prefix.size(); ++i)
+            if (path[i] != prefix[i])
+                return false;
+        return true;
+    }
+    void enterKept(std::vector<DzKeptMember> const& members, QStringList path) {
+        KeptFrame k{m_stack.size(), &members, std::move(path), {}, QString()};
+        bool inside = false;
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (members[i].path == k.path)
+                k.pending.push_back(i);
+            else
+                inside = inside || startsWith(members[i].path, k.path);
+        }
+        if (!k.pending.empty() || inside)
+            m_kept.push_back(std::move(k));
+    }
+    // An object just opened as the member name of an object with kept members.
+    void enterKeptChild(QString const& name) {
+        if (m_kept.empty() || m_kept.back().depth + 1 != m_stack.size())
+            return;
+        KeptFrame const& parent = m_kept.back();
+        enterKept(*parent.members, parent.path + QStringList{name});
+    }
+    void beforeMember(QString const& name) {
+        KeptFrame& k = m_kept.back();
+        auto const same = [&](size_t i) { return (*k.members)[i].name == name; };
+        k.pending.erase(std::remove_if(k.pending.begin(), k.pending.end(), same), k.pending.end());
+        writeKeptAfterLast(k);
+        k.last = name;
+    }
+    // Those that followed the member written last, and those that followed them.
+    void writeKeptAfterLast(KeptFrame& k) {
+        for (bool found = true; found;) {
+            found = false;
+            for (auto it = k.pending.begin(); it != k.pending.end(); ++it) {
+                DzKeptMember const& m = (*k.members)[*it];
+                if (m.after != k.last)
+                    continue;
+                k.pending.erase(it);
+                writeKept(m);
+                k.last = m.name;
+                found = true;
+                break;
+            }
+        }
+    }
+    void writeKept(DzKeptMember const& m) {
+        if (!place(true))
+            return;
+        m_stack.back().key = m.name;
+        putString(m.name);
+        m_buf += ": ";
+        m_buf += m.text;
+    }
 
     // The separator and line break before a value in the open container.
     bool place(bool asMember) {
@@ -199,6 +279,13 @@ private:
             m_misuse = object ? QStringLiteral("an object was finished that was not open")
                               : QStringLiteral("an array was finished that was not open");
             return;
+        }
+        if (object && !m_kept.empty() && m_kept.back().depth == m_stack.size()) {
+            // Those whose member before them was not written go at the end, in file order.
+            KeptFrame& k = m_kept.back();
+            writeKeptAfterLast(k);
+            for (size_t i : k.pending) writeKept((*k.members)[i]);
+            m_kept.pop_back();
         }
         Frame const f = m_stack.back();
         m_stack.pop_back();
@@ -362,6 +449,7 @@ private:
     std::string m_writingBuf;
     std::vector<Pending> m_writingPending;
     std::vector<Frame> m_stack;
+    std::vector<KeptFrame> m_kept;  // innermost last
     QString m_misuse;
     int m_writeError = 0;
     QString m_valueError;
@@ -409,6 +497,7 @@ private:
 
     bool writeNode(DzNode const& node) {
         w.startObject(true);
+        w.keepInPlace(node.getKeptMembers());
         writeNameAndLabel(node);
         writeVec(QStringLiteral("origin"), node.getOrigin());
         writeVec(QStringLiteral("position"), node.getLocalPos());
@@ -429,6 +518,7 @@ private:
 
     bool writeObject(DzObject& object) {
         w.startMemberObject(QStringLiteral("object"), true);
+        w.keepInPlace(object.getKeptMembers());
         writeNameAndLabel(object);
         if (DzShape* shape = object.getCurrentShape()) {
             w.startMemberObject(QStringLiteral("shape"), true);
@@ -499,6 +589,7 @@ private:
         }
         DzMatrix3 const& pose = static_cast<DzBindingBase&>(modifier).getPose();
         w.startObject(true);
+        w.keepInPlace(modifier.getKeptMembers());
         w.addMember(QStringLiteral("type"), type);
         writeNameAndLabel(modifier);
         w.startMemberArray(QStringLiteral("pose"), false);
@@ -512,6 +603,7 @@ private:
 
     void writeMorph(DzMorph const& morph) {
         w.startObject(true);
+        w.keepInPlace(morph.getKeptMembers());
         w.addMember(QStringLiteral("type"), kTypeMorph);
         writeNameAndLabel(morph);
         DzFloatProperty const& p = *morph.getValueProperty();
@@ -556,6 +648,7 @@ private:
             if (!io->shouldWrite(&modifier, &m_settings))
                 return true;
             w.startObject(true);
+            w.keepInPlace(modifier.getKeptMembers());
             w.addMember(QStringLiteral("type"), reg.type);
             writeNameAndLabel(modifier);
             struct Part {
