@@ -1,6 +1,7 @@
 // Scene files, writing: JSON text written as it is called through IDzJsonIO, by the host for its own items
 // and by the registered IO classes for theirs.
 
+#include <QHash>
 #include <QStringList>
 #include <cerrno>
 #include <algorithm>
@@ -67,6 +68,8 @@ public:
     }
     // The first number that could not be written, with its path; empty when none.
     QString const& valueError() const { return m_valueError; }
+    // Members kept from the file that had no place in the save, each with its path.
+    QStringList const& leftOut() const { return m_leftOut; }
 
     // JSON text made elsewhere, written as an item as it is.
     void addRawItem(std::string const& text) {
@@ -84,7 +87,7 @@ public:
     // kept one of its name.
     void keepInPlace(std::vector<DzKeptMember> const& members) {
         if (!members.empty() && !m_stack.empty() && m_stack.back().object)
-            enterKept(members, QStringList());
+            enterKept(members, QStringList(), m_kept.size());
     }
 
     void startMemberObject(QString const& name, bool ownLines) override {
@@ -178,13 +181,19 @@ private:
     }
     bool item() { return place(false); }
 
-    // The kept members of one open object: those not written yet, by their index in members.
+    // The kept members of one open object. Each is found by the member it followed, and by its name: linear
+    // in their number, however many another program left in one object.
     struct KeptFrame {
         size_t depth;
         std::vector<DzKeptMember> const* members;
         QStringList path;
-        std::vector<size_t> pending;
-        QString last;  // the member written last
+        size_t owner;                                 // the frame of the element's object in m_kept
+        std::vector<char> handled;                    // the owner's: by index in members, written or replaced
+        std::vector<size_t> order;                    // this object's, by index in members, in file order
+        QHash<QString, std::vector<size_t>> byAfter;  // positions in order, the first last
+        QHash<QString, std::vector<size_t>> byName;
+        size_t left = 0;  // positions in order not handled yet
+        QString last;     // the member written last
     };
 
     static bool startsWith(QStringList const& path, QStringList const& prefix) {
@@ -195,47 +204,90 @@ private:
                 return false;
         return true;
     }
-    void enterKept(std::vector<DzKeptMember> const& members, QStringList path) {
-        KeptFrame k{m_stack.size(), &members, std::move(path), {}, QString()};
+    bool handled(KeptFrame const& k, size_t position) const {
+        return m_kept[k.owner].handled[k.order[position]] != 0;
+    }
+    void setHandled(KeptFrame& k, size_t position) {
+        m_kept[k.owner].handled[k.order[position]] = 1;
+        --k.left;
+    }
+    void enterKept(std::vector<DzKeptMember> const& members, QStringList path, size_t owner) {
+        KeptFrame k{m_stack.size(), &members, std::move(path), owner, {}, {}, {}, {}, 0, QString()};
         bool inside = false;
         for (size_t i = 0; i < members.size(); ++i) {
-            if (members[i].path == k.path)
-                k.pending.push_back(i);
-            else
+            if (members[i].path == k.path) {
+                k.byAfter[members[i].after].push_back(k.order.size());
+                k.byName[members[i].name].push_back(k.order.size());
+                k.order.push_back(i);
+            } else {
                 inside = inside || startsWith(members[i].path, k.path);
+            }
         }
-        if (!k.pending.empty() || inside)
-            m_kept.push_back(std::move(k));
+        for (std::vector<size_t>& positions : k.byAfter) std::reverse(positions.begin(), positions.end());
+        k.left = k.order.size();
+        if (owner == m_kept.size())
+            k.handled.assign(members.size(), 0);
+        else if (k.order.empty() && !inside)
+            return;
+        m_kept.push_back(std::move(k));
     }
     // An object just opened as the member name of an object with kept members.
     void enterKeptChild(QString const& name) {
         if (m_kept.empty() || m_kept.back().depth + 1 != m_stack.size())
             return;
         KeptFrame const& parent = m_kept.back();
-        enterKept(*parent.members, parent.path + QStringList{name});
+        enterKept(*parent.members, parent.path + QStringList{name}, parent.owner);
     }
     void beforeMember(QString const& name) {
         KeptFrame& k = m_kept.back();
-        auto const same = [&](size_t i) { return (*k.members)[i].name == name; };
-        k.pending.erase(std::remove_if(k.pending.begin(), k.pending.end(), same), k.pending.end());
+        // Written by the writer itself: its own takes the place.
+        if (auto it = k.byName.find(name); it != k.byName.end())
+            for (size_t position : *it)
+                if (!handled(k, position))
+                    setHandled(k, position);
         writeKeptAfterLast(k);
         k.last = name;
     }
     // Those that followed the member written last, and those that followed them.
     void writeKeptAfterLast(KeptFrame& k) {
-        for (bool found = true; found;) {
-            found = false;
-            for (auto it = k.pending.begin(); it != k.pending.end(); ++it) {
-                DzKeptMember const& m = (*k.members)[*it];
-                if (m.after != k.last)
-                    continue;
-                k.pending.erase(it);
-                writeKept(m);
-                k.last = m.name;
-                found = true;
-                break;
-            }
+        while (k.left > 0) {
+            auto it = k.byAfter.find(k.last);
+            if (it == k.byAfter.end())
+                return;
+            std::vector<size_t>& positions = *it;
+            while (!positions.empty() && handled(k, positions.back())) positions.pop_back();
+            if (positions.empty())
+                return;
+            size_t const position = positions.back();
+            positions.pop_back();
+            setHandled(k, position);
+            DzKeptMember const& m = (*k.members)[k.order[position]];
+            writeKept(m);
+            k.last = m.name;
         }
+    }
+    // At the object's end: those whose member before them was not written, in file order. At the end of the
+    // element's object, any whose object was not written at all is told.
+    void leaveKept() {
+        KeptFrame& k = m_kept.back();
+        writeKeptAfterLast(k);
+        for (size_t position = 0; position < k.order.size() && k.left > 0; ++position)
+            if (!handled(k, position)) {
+                setHandled(k, position);
+                writeKept((*k.members)[k.order[position]]);
+            }
+        if (k.owner + 1 == m_kept.size())
+            for (size_t i = 0; i < k.members->size(); ++i)
+                if (!k.handled[i]) {
+                    DzKeptMember const& m = (*k.members)[i];
+                    m_leftOut << QStringLiteral(
+                                     "at %1: the member %2 kept from the file was not saved: its "
+                                     "object was not written")
+                                     .arg(shortened(path(false) + QLatin1Char('.') +
+                                                    m.path.join(QLatin1Char('.'))),
+                                          quoted(shortened(m.name)));
+                }
+        m_kept.pop_back();
     }
     void writeKept(DzKeptMember const& m) {
         if (!place(true))
@@ -280,13 +332,8 @@ private:
                               : QStringLiteral("an array was finished that was not open");
             return;
         }
-        if (object && !m_kept.empty() && m_kept.back().depth == m_stack.size()) {
-            // Those whose member before them was not written go at the end, in file order.
-            KeptFrame& k = m_kept.back();
-            writeKeptAfterLast(k);
-            for (size_t i : k.pending) writeKept((*k.members)[i]);
-            m_kept.pop_back();
-        }
+        if (object && !m_kept.empty() && m_kept.back().depth == m_stack.size())
+            leaveKept();
         Frame const f = m_stack.back();
         m_stack.pop_back();
         if (f.ownLines && !f.empty)
@@ -304,10 +351,11 @@ private:
         m_buf.append(text, size_t(r.ptr - text));
     }
     // Such as "nodes[2].object.shape.vertices[7][1]", as the reader says it.
-    QString path() const {
+    // withCurrent false: the path of the open value, not of its current member or item.
+    QString path(bool withCurrent = true) const {
         QString p;
-        for (Frame const& f : m_stack)
-            if (f.object)
+        for (size_t i = 0, n = m_stack.size() - (withCurrent || m_stack.empty() ? 0 : 1); i < n; ++i)
+            if (Frame const& f = m_stack[i]; f.object)
                 p += (p.isEmpty() ? QString() : QStringLiteral(".")) + f.key;
             else
                 p += QStringLiteral("[%1]").arg(f.index);
@@ -450,6 +498,7 @@ private:
     std::vector<Pending> m_writingPending;
     std::vector<Frame> m_stack;
     std::vector<KeptFrame> m_kept;  // innermost last
+    QStringList m_leftOut;
     QString m_misuse;
     int m_writeError = 0;
     QString m_valueError;
@@ -694,5 +743,6 @@ bool dzscenefile::writeScene(DzScene const& scene, std::FILE* file, QStringList&
         error = writer.valueError();
     else if (int const failure = writer.writeError(); failure != 0)
         error = QStringLiteral("writing failed: %1").arg(systemError(failure));
+    warnings << writer.leftOut();
     return error.isEmpty();
 }

@@ -838,6 +838,25 @@ TEST_F(SceneFile, AMorphValueOutsideItsClampedRangeIsClampedAndSaid) {
     }
 }
 
+// A kept member whose object the save does not write (the morph has lost its delta set) is not left out
+// without a word; the others go back.
+TEST_F(SceneFile, AKeptMemberWhoseObjectIsNotWrittenIsSaid) {
+    writeFile(path("in.json"), R"({"file_version": 1, "nodes": [{"name": "N", "object": {"modifiers": [
+        {"type": "host/morph", "name": "M", "kept": 1, "deltas": {"uri": "", "future": 1, "values": []}}]}}]})");
+    QString error;
+    ASSERT_TRUE(scene->loadScene(path("in.json"), &error)) << error.toStdString();
+    auto* morph = qobject_cast<DzMorph*>(scene->getNode(0)->getObject()->getModifier(0));
+    ASSERT_NE(morph, nullptr);
+    morph->setDeltas(nullptr);
+    dzApp->clearLog();
+    ASSERT_TRUE(scene->saveScene(path(), &error)) << error.toStdString();
+    EXPECT_EQ(dzApp->getLogLines(),
+              QStringList(QString("scene file \"%1\": at nodes[0].object.modifiers[0].deltas: the member "
+                                  "\"future\" kept from the file was not saved: its object was not written")
+                              .arg(path())));
+    EXPECT_TRUE(readFile(path()).contains("\"kept\": 1"));
+}
+
 TEST_F(SceneFile, MembersTheHostDoesNotKnowAreSkipped) {
     writeFile(path(), R"({"file_version": 1, "comment": {"nodes": [1]}, "nodes": [
         {"name": "N", "future": [[1, {"x": null}]], "object": {"name": "O", "extra": 5}}]})");
