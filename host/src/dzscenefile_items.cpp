@@ -149,12 +149,16 @@ public:
     InnerMembers(DzAssetFile* file, LoadContext& context) : m_file(file), m_context(context) {}
 
     bool keepInnerMember(DzKeptMember member, QString const& where) override {
-        // Both could not go back into one object.
-        for (DzKeptMember const& kept : m_kept)
-            if (kept.name == member.name && kept.path == member.path) {
-                m_file->setError(QStringLiteral("the member is given twice"));
-                return false;
-            }
+        // Both could not go back into one object. Looked up, not searched: a file may hold many.
+        QString place;
+        for (QString const& step : member.path)
+            place += QString::number(step.size()) + QLatin1Char(':') + step;
+        place += QLatin1Char('|') + member.name;
+        if (m_places.contains(place)) {
+            m_file->setError(QStringLiteral("the member is given twice"));
+            return false;
+        }
+        m_places.insert(place);
         m_kept.push_back(std::move(member));
         // Said in file order; the first few by their paths.
         ++m_context.keptInnerCount;
@@ -169,12 +173,14 @@ protected:
     void attachKeptMembers(DzElement& element) {
         element.setKeptMembers(std::move(m_kept));
         m_kept.clear();
+        m_places.clear();
     }
     // Kept otherwise, and not said.
     void dropKeptMembers() {
         m_context.keptInnerCount -= int(m_kept.size());
         for (QString const& where : m_named) m_context.keptInnerPaths.removeOne(where);
         m_kept.clear();
+        m_places.clear();
         m_named.clear();
     }
 
@@ -184,6 +190,7 @@ private:
     DzAssetFile* m_file;
     LoadContext& m_context;
     std::vector<DzKeptMember> m_kept;
+    QSet<QString> m_places;  // of the kept members: the steps and the name
     QStringList m_named;
 };
 
@@ -955,10 +962,10 @@ public:
         return !knows(name, kind);
     }
     bool keepMember(QString const& name, std::string text) override {
-        // Both could not go back into one file.
-        for (auto const& kept : m_context.keptMembers)
-            if (kept.first == name)
-                return error(QStringLiteral("the member is given twice"));
+        // Both could not go back into one file. Looked up, not searched: a file may hold many.
+        if (m_keptNames.contains(name))
+            return error(QStringLiteral("the member is given twice"));
+        m_keptNames.insert(name);
         m_context.warnings << QStringLiteral(
                                   "its member %1 is not read by this application; it is kept and "
                                   "saved with the scene")
@@ -998,6 +1005,7 @@ protected:
 private:
     DzScene& m_scene;
     LoadContext& m_context;
+    QSet<QString> m_keptNames;
 };
 
 }  // namespace
