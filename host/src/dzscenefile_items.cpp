@@ -148,7 +148,7 @@ class InnerMembers : public InnerMemberKeeper {
 public:
     InnerMembers(DzAssetFile* file, LoadContext& context) : m_file(file), m_context(context) {}
 
-    bool keepInnerMember(DzKeptMember member, QString const& where) override {
+    bool keepInnerMember(DzKeptMember member) override {
         // Both could not go back into one object. Looked up, not searched: a file may hold many.
         QString place;
         for (QString const& step : member.path)
@@ -162,7 +162,8 @@ public:
         m_kept.push_back(std::move(member));
         // Said in file order; the first few by their paths.
         ++m_context.keptInnerCount;
-        if (m_context.keptInnerPaths.size() < kPathsNamed) {
+        if (m_context.keptInnerPaths.size() < kPathsNamed && m_context.place) {
+            QString const where = m_context.place->currentPath();
             m_context.keptInnerPaths << where;
             m_named << where;
         }

@@ -46,6 +46,8 @@ struct ParsePlace {
     virtual ~ParsePlace() = default;
     // The JSON path of the innermost open object or array, such as "nodes[0].object.modifiers[2].property".
     virtual QString openValuePath() const = 0;
+    // The same with its current member or item, such as "nodes[0].object.modifiers[2].property.value".
+    virtual QString currentPath() const = 0;
 };
 
 // What the handlers of one load share.
@@ -99,8 +101,8 @@ struct MemberKeeper {
 struct InnerMemberKeeper {
     virtual ~InnerMemberKeeper() = default;
     virtual bool keepsInnerMembers() const { return true; }
-    // where is the member's JSON path, for messages. False rejects the member (with the reason on the file).
-    virtual bool keepInnerMember(DzKeptMember member, QString const& where) = 0;
+    // Handed over while the parse is at the member. False rejects it (with the reason on the file).
+    virtual bool keepInnerMember(DzKeptMember member) = 0;
 };
 
 // DzAssetJsonItem's default handling of a member marks it as not taken, so that the parse can keep it. Per

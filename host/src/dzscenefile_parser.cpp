@@ -52,6 +52,7 @@ public:
     }
 
     QString openValuePath() const override { return path(false); }
+    QString currentPath() const override { return path(true); }
 
     QString const& error() const { return m_error; }
     bool recording() {
@@ -198,7 +199,7 @@ private:
     bool keepInner(InnerMemberKeeper& keeper, std::string text) {
         Frame const& f = m_stack.back();
         DzKeptMember member{keeperPath(f.keeperFrame), f.key, f.previousKey, std::move(text)};
-        return checked(keeper.keepInnerMember(std::move(member), path(true)), true);
+        return checked(keeper.keepInnerMember(std::move(member)), true);
     }
     template <typename Int>
     static std::string integerText(Int v) {

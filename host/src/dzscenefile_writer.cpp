@@ -1,7 +1,6 @@
 // Scene files, writing: JSON text written as it is called through IDzJsonIO, by the host for its own items
 // and by the registered IO classes for theirs.
 
-#include <QHash>
 #include <QStringList>
 #include <cerrno>
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "dzextramodifierio.h"
@@ -181,20 +181,34 @@ private:
     }
     bool item() { return place(false); }
 
-    // The kept members of one open object. Each is found by the member it followed, and by its name: linear
-    // in their number, however many another program left in one object.
+    // The kept members of one open object. Each is found by the member it followed, and by its name, in
+    // lists sorted by those: n log n in their number, however many another program left in one object.
     struct KeptFrame {
         size_t depth;
         std::vector<DzKeptMember> const* members;
         QStringList path;
-        size_t owner;                                 // the frame of the element's object in m_kept
-        std::vector<char> handled;                    // the owner's: by index in members, written or replaced
-        std::vector<size_t> order;                    // this object's, by index in members, in file order
-        QHash<QString, std::vector<size_t>> byAfter;  // positions in order, the first last
-        QHash<QString, std::vector<size_t>> byName;
+        size_t owner;               // the frame of the element's object in m_kept
+        std::vector<char> handled;  // the owner's: by index in members, written or replaced
+        std::vector<size_t> order;  // this object's, by index in members, in file order
+        // Positions in order, by the member before them and by their name (then in file order); for the
+        // first of each run of one member before, where the run's next not handled may be.
+        std::vector<size_t> byAfter, byName, runNext;
         size_t left = 0;  // positions in order not handled yet
         QString last;     // the member written last
     };
+
+    DzKeptMember const& keptAt(KeptFrame const& k, size_t position) const {
+        return (*k.members)[k.order[position]];
+    }
+    // The run of positions in list whose member has this text (after or name).
+    std::pair<size_t, size_t> keptRun(KeptFrame const& k, std::vector<size_t> const& list,
+                                      QString const& text, QString DzKeptMember::*field) const {
+        auto const less = [&](size_t p, QString const& t) { return keptAt(k, p).*field < t; };
+        auto const greater = [&](QString const& t, size_t p) { return t < keptAt(k, p).*field; };
+        auto const first = std::lower_bound(list.begin(), list.end(), text, less);
+        auto const end = std::upper_bound(first, list.end(), text, greater);
+        return {size_t(first - list.begin()), size_t(end - list.begin())};
+    }
 
     static bool startsWith(QStringList const& path, QStringList const& prefix) {
         if (path.size() < prefix.size())
@@ -212,18 +226,26 @@ private:
         --k.left;
     }
     void enterKept(std::vector<DzKeptMember> const& members, QStringList path, size_t owner) {
-        KeptFrame k{m_stack.size(), &members, std::move(path), owner, {}, {}, {}, {}, 0, QString()};
+        KeptFrame k{m_stack.size(), &members, std::move(path), owner, {}, {}, {}, {}, {}, 0, QString()};
         bool inside = false;
         for (size_t i = 0; i < members.size(); ++i) {
-            if (members[i].path == k.path) {
-                k.byAfter[members[i].after].push_back(k.order.size());
-                k.byName[members[i].name].push_back(k.order.size());
+            if (members[i].path == k.path)
                 k.order.push_back(i);
-            } else {
+            else
                 inside = inside || startsWith(members[i].path, k.path);
-            }
         }
-        for (std::vector<size_t>& positions : k.byAfter) std::reverse(positions.begin(), positions.end());
+        auto sortedBy = [&k](QString DzKeptMember::*field) {
+            std::vector<size_t> list(k.order.size());
+            for (size_t p = 0; p < list.size(); ++p) list[p] = p;
+            std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) {
+                return (*k.members)[k.order[a]].*field < (*k.members)[k.order[b]].*field;
+            });
+            return list;
+        };
+        k.byAfter = sortedBy(&DzKeptMember::after);
+        k.byName = sortedBy(&DzKeptMember::name);
+        k.runNext.resize(k.byAfter.size());
+        for (size_t i = 0; i < k.runNext.size(); ++i) k.runNext[i] = i;
         k.left = k.order.size();
         if (owner == m_kept.size())
             k.handled.assign(members.size(), 0);
@@ -241,27 +263,29 @@ private:
     void beforeMember(QString const& name) {
         KeptFrame& k = m_kept.back();
         // Written by the writer itself: its own takes the place.
-        if (auto it = k.byName.find(name); it != k.byName.end())
-            for (size_t position : *it)
-                if (!handled(k, position))
-                    setHandled(k, position);
+        if (k.left > 0) {
+            auto const [first, end] = keptRun(k, k.byName, name, &DzKeptMember::name);
+            for (size_t i = first; i < end; ++i)
+                if (!handled(k, k.byName[i]))
+                    setHandled(k, k.byName[i]);
+        }
         writeKeptAfterLast(k);
         k.last = name;
     }
     // Those that followed the member written last, and those that followed them.
     void writeKeptAfterLast(KeptFrame& k) {
         while (k.left > 0) {
-            auto it = k.byAfter.find(k.last);
-            if (it == k.byAfter.end())
+            auto const [first, end] = keptRun(k, k.byAfter, k.last, &DzKeptMember::after);
+            if (first == end)
                 return;
-            std::vector<size_t>& positions = *it;
-            while (!positions.empty() && handled(k, positions.back())) positions.pop_back();
-            if (positions.empty())
+            size_t i = k.runNext[first];
+            while (i < end && handled(k, k.byAfter[i])) ++i;
+            k.runNext[first] = i;
+            if (i == end)
                 return;
-            size_t const position = positions.back();
-            positions.pop_back();
+            size_t const position = k.byAfter[i];
             setHandled(k, position);
-            DzKeptMember const& m = (*k.members)[k.order[position]];
+            DzKeptMember const& m = keptAt(k, position);
             writeKept(m);
             k.last = m.name;
         }
