@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "dzapp.h"
 #include "dzclassfactory.h"
@@ -88,13 +91,20 @@ private:
             raw(m->getFacetFlagsPtr()[i]);
         }
     }
-    // Where a kept member goes back is checked by the two saves.
+    // Which members are kept, not in which order: a save puts them after the members they followed, in the
+    // writer's order of those, and the two saves compare where they went.
     void kept(DzElement const& e) {
-        for (DzKeptMember const& m : e.getKeptMembers()) {
-            text(m.path.join(QLatin1Char('.')));
-            text(m.name);
-            raw(m.text.size());
-            m_bytes += m.text;
+        std::vector<DzKeptMember const*> members;
+        for (DzKeptMember const& m : e.getKeptMembers()) members.push_back(&m);
+        std::sort(members.begin(), members.end(), [](DzKeptMember const* a, DzKeptMember const* b) {
+            return std::tie(a->path, a->name) < std::tie(b->path, b->name);
+        });
+        for (DzKeptMember const* m : members) {
+            raw(m->path.size());
+            for (QString const& step : m->path) text(step);
+            text(m->name);
+            raw(m->text.size());
+            m_bytes += m->text;
         }
     }
     void node(DzNode const& n) {
