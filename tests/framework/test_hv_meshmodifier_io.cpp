@@ -508,6 +508,20 @@ TEST_F(DeltaFiles, TheCountIsNeverCompared) {
     EXPECT_EQ(loadedModifier()->getNoOfDeltas(), 1u);
 }
 
+// "count" of any kind is read and not used: the save writes its own, once, and keeps no other.
+TEST_F(DeltaFiles, ACountOfAnyKindIsReplacedByTheWritersOwn) {
+    for (char const* count : {"\"three\"", "[1]", "{\"n\": 1}", "null", "true", "7"}) {
+        SCOPED_TRACE(count);
+        loadExtra(std::string(R"({"hv_deltas": {"count": )") + count + R"(, "values": [[1, 1, 1, 1]]}})");
+        save();
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray const text = f.readAll();
+        EXPECT_EQ(text.count("\"count\""), 1) << text.toStdString();
+        EXPECT_EQ(savedModifiers()[0]["extra"]["hv_deltas"]["count"], 1);
+    }
+}
+
 TEST_F(DeltaFiles, OtherMembersGoToTheHostsDefaultHandling) {
     loadExtra(R"({"other": {"hv_deltas": {"values": [[9, 9, 9, 9]]}}, "list": [[8, 8, 8, 8]], "n": 3,
                   "hv_deltas": {"more": {"values": [[7, 7, 7, 7]]}, "other": [[6, 6, 6, 6]], "x": 1,
