@@ -23,10 +23,6 @@ struct DzKeptMember {
     QString after;
     // Its value's JSON text as the file had it (compact; numbers in the file's own text).
     std::string text;
-
-    bool operator==(DzKeptMember const& o) const {
-        return path == o.path && name == o.name && after == o.after && text == o.text;
-    }
 };
 
 // A scene element: a named object with a label shown to the user.
