@@ -857,7 +857,7 @@ TEST_F(SceneFile, AKeptMemberWhoseObjectIsNotWrittenIsSaid) {
     EXPECT_TRUE(readFile(path()).contains("\"kept\": 1"));
 }
 
-TEST_F(SceneFile, MembersTheHostDoesNotKnowAreSkipped) {
+TEST_F(SceneFile, MembersTheHostDoesNotKnowDoNotStopALoad) {
     writeFile(path(), R"({"file_version": 1, "comment": {"nodes": [1]}, "nodes": [
         {"name": "N", "future": [[1, {"x": null}]], "object": {"name": "O", "extra": 5}}]})");
     QString error;
