@@ -2,7 +2,9 @@
 // numbers: simdjson's On-Demand parse of the very file's bytes into numbers (a stream, no DOM), and a bare
 // nlohmann::json dump and parse (a DOM with single-precision floats, to and from a file). The same again on a
 // scene that also holds a 1M-vertex mesh. Goals: a load within 3x of simdjson's parse of its bytes, a save
-// no slower than the load.
+// no slower than the load. And a newer version's file whose one node holds 200,000 members this version does
+// not read (kept and saved in their places): opened and saved in time that grows no faster than n log n in
+// them, each well within a second (about 0.3 s here), where a search per member would take minutes.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -112,6 +114,44 @@ void BM_SceneFileLoad(benchmark::State& state, bool largeMesh) {
     }
     state.SetItemsProcessed(state.iterations() * kDeltas);
     state.SetBytesProcessed(state.iterations() * FileSize(path.toStdString()));
+}
+
+int const kKeptMembers = 200000;
+
+// A scene file whose node holds members nobody reads, each a small object, among the ones the host reads.
+std::string KeptMembersScene() {
+    std::string const path = PathOf("kept.json");
+    std::ofstream out(path, std::ios::binary);
+    out << R"({"file_version": 1, "nodes": [{"name": "N", )";
+    for (int i = 0; i < kKeptMembers; ++i)
+        out << "\"future" << i << R"(": {"id": )" << i << R"(, "w": [0.25, -1.5e-3]}, )";
+    out << R"("object": {"name": "O", "shape": {"vertices": [[0, 0, 0]]}}}]})";
+    return path;
+}
+
+void BM_SceneFileLoadKept(benchmark::State& state) {
+    QString const path = QString::fromStdString(KeptMembersScene());
+    for (auto _ : state) {
+        if (!dzScene->loadScene(path))
+            state.SkipWithError("load failed");
+        state.PauseTiming();
+        dzScene->clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kKeptMembers);
+    state.SetBytesProcessed(state.iterations() * FileSize(path.toStdString()));
+}
+
+void BM_SceneFileSaveKept(benchmark::State& state) {
+    if (!dzScene->loadScene(QString::fromStdString(KeptMembersScene())))
+        state.SkipWithError("load failed");
+    QString const path = QString::fromStdString(PathOf("kept-saved.json"));
+    for (auto _ : state)
+        if (!dzScene->saveScene(path))
+            state.SkipWithError("save failed");
+    state.SetItemsProcessed(state.iterations() * kKeptMembers);
+    state.SetBytesProcessed(state.iterations() * FileSize(path.toStdString()));
+    dzScene->clear();
 }
 
 // Every number of the value, as a float, in file order; strings and keys read as text.
@@ -232,6 +272,8 @@ BENCHMARK(BM_BareJsonParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_SceneFileSave, mesh_and_deltas, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_SceneFileLoad, mesh_and_deltas, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_SimdjsonParse, mesh_and_deltas, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneFileLoadKept)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneFileSaveKept)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
     QCoreApplication qapp(argc, argv);

@@ -192,15 +192,19 @@ DzAssetJsonItem* HvReadFloat3IndexedArrayObject::startMemberArray(QString const&
             return nullptr;
         return new HvReadMeshModifierAllDeltasArray(m_pContext);
     }
-    if (name == HvMeshModifierIO::_Q_ARRAY_KEY_COUNT && !accept(name, true))
+    // "count" of any kind is read and not used: the writer writes its own.
+    if (name == HvMeshModifierIO::_Q_ARRAY_KEY_COUNT) {
+        accept(name, true);
         return nullptr;
+    }
     return DzAssetJsonObject::startMemberArray(name);
 }
 
 DzAssetJsonItem* HvReadFloat3IndexedArrayObject::startMemberObject(QString const& name) {
-    if ((name == HvMeshModifierIO::_Q_ARRAY_KEY_VALUES || name == HvMeshModifierIO::_Q_ARRAY_KEY_COUNT) &&
-        !accept(name, false))
+    if (name == HvMeshModifierIO::_Q_ARRAY_KEY_VALUES || name == HvMeshModifierIO::_Q_ARRAY_KEY_COUNT) {
+        accept(name, false);
         return nullptr;
+    }
     return DzAssetJsonObject::startMemberObject(name);
 }
 
@@ -218,23 +222,20 @@ bool HvReadFloat3IndexedArrayObject::addMember(QString const& name, double value
 }
 
 bool HvReadFloat3IndexedArrayObject::addStringMember(QString const& name, QString const& value) {
-    if ((name == HvMeshModifierIO::_Q_ARRAY_KEY_VALUES || name == HvMeshModifierIO::_Q_ARRAY_KEY_COUNT) &&
-        !accept(name, false))
-        return false;
+    if (name == HvMeshModifierIO::_Q_ARRAY_KEY_VALUES || name == HvMeshModifierIO::_Q_ARRAY_KEY_COUNT)
+        return accept(name, false);
     return DzAssetJsonObject::addStringMember(name, value);
 }
 
 bool HvReadFloat3IndexedArrayObject::addBoolMember(QString const& name, bool value) {
-    if ((name == HvMeshModifierIO::_Q_ARRAY_KEY_VALUES || name == HvMeshModifierIO::_Q_ARRAY_KEY_COUNT) &&
-        !accept(name, false))
-        return false;
+    if (name == HvMeshModifierIO::_Q_ARRAY_KEY_VALUES || name == HvMeshModifierIO::_Q_ARRAY_KEY_COUNT)
+        return accept(name, false);
     return DzAssetJsonObject::addBoolMember(name, value);
 }
 
 bool HvReadFloat3IndexedArrayObject::addNullMember(QString const& name) {
-    if ((name == HvMeshModifierIO::_Q_ARRAY_KEY_VALUES || name == HvMeshModifierIO::_Q_ARRAY_KEY_COUNT) &&
-        !accept(name, false))
-        return false;
+    if (name == HvMeshModifierIO::_Q_ARRAY_KEY_VALUES || name == HvMeshModifierIO::_Q_ARRAY_KEY_COUNT)
+        return accept(name, false);
     return DzAssetJsonObject::addNullMember(name);
 }
 

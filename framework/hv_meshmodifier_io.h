@@ -19,7 +19,8 @@ class DzAssetFile;
 // item of "values" that is no array, an item of an element that is no number, an index that is no whole
 // number in the 32-bit range, an offset no float holds, a last group shorter than four, a vertex given twice.
 // So a file is never read as other deltas than it holds, and the next save never drops or alters them.
-// Other members, and "count" of any kind, are left to the host's default handling as before.
+// "count" of any kind is read and not used (the writer writes its own); other members are left to the host's
+// default handling, which keeps them for the next save.
 class HvMeshModifierIO : public DzExtraModifierIO {
     Q_OBJECT
 public:
@@ -85,8 +86,8 @@ public:
     explicit HvReadFloat3IndexedArrayObject(HvMeshModifierIO::Context* context);
     DzAssetJsonItem* startMemberArray(QString const& name) override;
     bool addMember(QString const& name, double value) override;
-    // "values" as anything but an array is refused; "count" of any kind is ignored; either given twice is
-    // refused.
+    // "values" as anything but an array is refused; "count" of any kind is read and not used; either given
+    // twice is refused.
     DzAssetJsonItem* startMemberObject(QString const& name) override;
     bool addStringMember(QString const& name, QString const& value) override;
     bool addBoolMember(QString const& name, bool value) override;

@@ -1,11 +1,12 @@
 // Feeds arbitrary bytes to the scene-file reader, with the plug-in's modifier IO class registered. Whatever
 // loads is valid JSON, is evaluated (every modifier applied) and must survive: it saves (the reader takes no
 // value a scene file cannot hold), and load, save, load, save gives the same file twice and the same scene
-// (meshes, transforms, modifiers and their deltas bit for bit, the members kept for another program) after
-// both loads.
+// (meshes, transforms, modifiers and their deltas bit for bit, the members kept for another program at every
+// level) after both loads.
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "dzapp.h"
 #include "dzclassfactory.h"
@@ -88,7 +91,24 @@ private:
             raw(m->getFacetFlagsPtr()[i]);
         }
     }
+    // Which members are kept, not in which order: a save puts them after the members they followed, in the
+    // writer's order of those, and the two saves compare where they went.
+    void kept(DzElement const& e) {
+        std::vector<DzKeptMember const*> members;
+        for (DzKeptMember const& m : e.getKeptMembers()) members.push_back(&m);
+        std::sort(members.begin(), members.end(), [](DzKeptMember const* a, DzKeptMember const* b) {
+            return std::tie(a->path, a->name) < std::tie(b->path, b->name);
+        });
+        for (DzKeptMember const* m : members) {
+            raw(m->path.size());
+            for (QString const& step : m->path) text(step);
+            text(m->name);
+            raw(m->text.size());
+            m_bytes += m->text;
+        }
+    }
     void node(DzNode const& n) {
+        kept(n);
         text(n.getName());
         text(n.getLabel());
         raw(n.getOrigin());
@@ -99,6 +119,7 @@ private:
         raw(o != nullptr);
         if (!o)
             return;
+        kept(*o);
         text(o->getName());
         text(o->getLabel());
         DzShape* shape = o->getCurrentShape();
@@ -112,6 +133,7 @@ private:
         if (auto const* pf = qobject_cast<PfModifier const*>(&m); pf && pf->getDeltas().empty())
             return;
         m_bytes += m.metaObject()->className();
+        kept(m);
         text(m.getName());
         text(m.getLabel());
         if (auto const* kept = qobject_cast<DzKeptModifier const*>(&m)) {

@@ -96,6 +96,23 @@ QString keptNotice(LoadContext const& context) {
         .arg(types.join(QStringLiteral(", ")));
 }
 
+// One line for the members kept inside nodes, objects and modifiers, which may be many.
+QString keptInnerLine(LoadContext const& context) {
+    if (context.keptInnerCount == 1)
+        return QStringLiteral(
+                   "its member at %1 is not read by this application; it is kept and saved with the "
+                   "scene")
+            .arg(context.keptInnerPaths.value(0));
+    QString line = QStringLiteral(
+                       "%1 members inside its nodes are not read by this application; they are kept "
+                       "and saved with the scene: %2")
+                       .arg(context.keptInnerCount)
+                       .arg(context.keptInnerPaths.join(QStringLiteral(", ")));
+    if (int const more = context.keptInnerCount - int(context.keptInnerPaths.size()); more > 0)
+        line += QStringLiteral(", and %1 more").arg(more);
+    return line;
+}
+
 }  // namespace
 
 namespace {
@@ -138,6 +155,8 @@ bool dzLoadSceneFromText(DzScene& scene, std::string_view text, QString const& f
     }
     scene.takeNodesFrom(*fresh);
     scene.m_keptMembers = std::move(context->keptMembers);
+    if (context->keptInnerCount > 0)
+        context->warnings << keptInnerLine(*context);
     scene.m_loadNotice = keptNotice(*context);
     if (!scene.m_loadNotice.isEmpty())
         scene.m_loadNotice = QStringLiteral("scene file %1: %2").arg(quoted(fileName), scene.m_loadNotice);

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <array>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "dzassetfile.h"
 #include "dzassetjsonitem.h"
+#include "dzclassfactory.h"
 #include "dzextramodifierio.h"
 #include "dzfacetmesh.h"
 #include "dzfloatproperty.h"
@@ -73,38 +75,42 @@ QString outOfFloatRange(double v) {
         .arg(v, 0, 'g', QLocale::FloatingPointShortest);
 }
 
-// The host's formats are strict: a member it knows must have its kind and appear once; others are skipped.
+// The host's formats are strict: a member it knows must have its kind and appear once; others go to the
+// host's default handling, which keeps them for the next save.
 class StrictObject : public DzAssetJsonObject {
 public:
     using DzAssetJsonObject::DzAssetJsonObject;
 
     DzAssetJsonItem* startMemberObject(QString const& key) final {
         bool known = false;
-        if (!accept(key, Kind::Object, known) || !known)
+        if (!accept(key, Kind::Object, known))
             return nullptr;
-        return onObject(key);
+        return known ? onObject(key) : DzAssetJsonObject::startMemberObject(key);
     }
     DzAssetJsonItem* startMemberArray(QString const& key) final {
         bool known = false;
-        if (!accept(key, Kind::Array, known) || !known)
+        if (!accept(key, Kind::Array, known))
             return nullptr;
-        return onArray(key);
+        return known ? onArray(key) : DzAssetJsonObject::startMemberArray(key);
     }
     bool addMember(QString const& key, double value) final {
         bool known = false;
-        return accept(key, Kind::Number, known) && (!known || onNumber(key, value));
+        return accept(key, Kind::Number, known) &&
+               (known ? onNumber(key, value) : DzAssetJsonObject::addMember(key, value));
     }
     bool addStringMember(QString const& key, QString const& value) final {
         bool known = false;
-        return accept(key, Kind::String, known) && (!known || onString(key, value));
+        return accept(key, Kind::String, known) &&
+               (known ? onString(key, value) : DzAssetJsonObject::addStringMember(key, value));
     }
     bool addBoolMember(QString const& key, bool value) final {
         bool known = false;
-        return accept(key, Kind::Bool, known) && (!known || onBool(key, value));
+        return accept(key, Kind::Bool, known) &&
+               (known ? onBool(key, value) : DzAssetJsonObject::addBoolMember(key, value));
     }
     bool addNullMember(QString const& key) final {
         Kind want;
-        return !knows(key, want) || error(expected(want));
+        return knows(key, want) ? error(expected(want)) : DzAssetJsonObject::addNullMember(key);
     }
 
 protected:
@@ -135,6 +141,58 @@ private:
     }
 
     QSet<QString> m_seen;
+};
+
+// The members that a node's, an object's or a modifier's data leaves unread, kept for the element.
+class InnerMembers : public InnerMemberKeeper {
+public:
+    InnerMembers(DzAssetFile* file, LoadContext& context) : m_file(file), m_context(context) {}
+
+    bool keepInnerMember(DzKeptMember member) override {
+        // Both could not go back into one object. Looked up, not searched: a file may hold many.
+        QString place;
+        for (QString const& step : member.path)
+            place += QString::number(step.size()) + QLatin1Char(':') + step;
+        place += QLatin1Char('|') + member.name;
+        if (m_places.contains(place)) {
+            m_file->setError(QStringLiteral("the member is given twice"));
+            return false;
+        }
+        m_places.insert(place);
+        m_kept.push_back(std::move(member));
+        // Said in file order; the first few by their paths.
+        ++m_context.keptInnerCount;
+        if (m_context.keptInnerPaths.size() < kPathsNamed && m_context.place) {
+            QString const where = m_context.place->currentPath();
+            m_context.keptInnerPaths << where;
+            m_named << where;
+        }
+        return true;
+    }
+
+protected:
+    void attachKeptMembers(DzElement& element) {
+        element.setKeptMembers(std::move(m_kept));
+        m_kept.clear();
+        m_places.clear();
+    }
+    // Kept otherwise, and not said.
+    void dropKeptMembers() {
+        m_context.keptInnerCount -= int(m_kept.size());
+        for (QString const& where : m_named) m_context.keptInnerPaths.removeOne(where);
+        m_kept.clear();
+        m_places.clear();
+        m_named.clear();
+    }
+
+private:
+    static int const kPathsNamed = 5;
+
+    DzAssetFile* m_file;
+    LoadContext& m_context;
+    std::vector<DzKeptMember> m_kept;
+    QSet<QString> m_places;  // of the kept members: the steps and the name
+    QStringList m_named;
 };
 
 // An array whose items are all of one kind.
@@ -375,8 +433,8 @@ private:
 
 class FloatPropertyItem : public StrictObject {
 public:
-    FloatPropertyItem(DzAssetFile* file, DzFloatProperty& property)
-        : StrictObject(file), m_property(property) {}
+    FloatPropertyItem(DzAssetFile* file, DzFloatProperty& property, LoadContext& context)
+        : StrictObject(file), m_property(property), m_context(context) {}
 
     bool finish() override {
         DzFloatProperty& p = m_property;
@@ -385,8 +443,17 @@ public:
                         has(QStringLiteral("max")) ? m_max : p.getMax());
         p.setIsClamped(m_clamped);
         p.setDisplayAsPercent(m_percent);
-        if (has(QStringLiteral("value")))
+        if (has(QStringLiteral("value"))) {
             p.setValue(m_value);
+            // Clamped as the host clamps (with the minimum above the maximum, to the maximum), and said.
+            if (float const held = float(p.getValue()); held != m_value)
+                m_context.warnings << QStringLiteral(
+                                          "at %1: the value %2 lies outside the clamped range %3 to %4; "
+                                          "it is clamped to %5")
+                                          .arg(m_context.place ? m_context.place->openValuePath() : QString(),
+                                               floatText(m_value), floatText(p.getMin()),
+                                               floatText(p.getMax()), floatText(held));
+        }
         p.setFavorite(m_favorite);
         p.setPath(m_path);
         if (!m_name.isEmpty())
@@ -428,7 +495,14 @@ protected:
     }
 
 private:
+    static QString floatText(float v) {
+        char text[32];
+        auto const r = std::to_chars(text, text + sizeof text, v);
+        return QString::fromLatin1(text, int(r.ptr - text));
+    }
+
     DzFloatProperty& m_property;
+    LoadContext& m_context;
     QString m_name, m_label, m_path;
     float m_value = 0, m_min = 0, m_max = 0;
     bool m_clamped = false, m_percent = false, m_favorite = false;
@@ -487,10 +561,13 @@ private:
 
 // One modifier: its "type" comes first and says what the rest is. Its text is recorded until the type is
 // known: a modifier whose type nobody reads is kept as that text.
-class ModifierItem : public StrictObject, public RawTextRecorder {
+class ModifierItem : public StrictObject, public RawTextRecorder, public InnerMembers {
 public:
     ModifierItem(DzAssetFile* file, DzObject& object, LoadContext& context)
-        : StrictObject(file), m_object(object), m_context(context) {}
+        : StrictObject(file), InnerMembers(file, context), m_object(object), m_context(context) {}
+
+    // A kept modifier's whole text goes back as it is.
+    bool keepsInnerMembers() const override { return m_mode != Mode::Kept; }
 
     bool finish() override {
         switch (m_mode) {
@@ -499,10 +576,15 @@ public:
             case Mode::Kept:
                 return finishKept();
             case Mode::IOClass:
-                return finishThroughIOClass();
+                if (!finishThroughIOClass())
+                    return false;
+                attachKeptMembers(*m_modifier);
+                return true;
             case Mode::Host:
                 break;
         }
+        if (!m_name.isEmpty() && !nameIsFree(m_name))
+            return false;
         if (auto* binding = qobject_cast<DzBindingBase*>(m_modifier);
             binding && has(QStringLiteral("pose"))) {
             DzMatrix3 pose(false);
@@ -515,6 +597,7 @@ public:
             m_modifier->setName(m_name);
         if (has(QStringLiteral("label")))
             m_modifier->setLabel(m_label);
+        attachKeptMembers(*m_modifier);
         return true;
     }
 
@@ -561,18 +644,21 @@ protected:
         if (m_mode == Mode::Host) {
             auto* morph = static_cast<DzMorph*>(m_modifier);
             if (key == QLatin1String("property"))
-                return new FloatPropertyItem(getFile(), *morph->getValueProperty());
+                return new FloatPropertyItem(getFile(), *morph->getValueProperty(), m_context);
             return new MorphDeltasItem(getFile(), *morph);
         }
         if (!createThroughIOClass())
             return nullptr;
+        DzAssetJsonItem* handler = nullptr;
         try {
-            return key == QLatin1String("extra") ? m_io->startDefinitionRead(this)
-                                                 : m_io->startInstanceRead(this);
+            handler = key == QLatin1String("extra") ? m_io->startDefinitionRead(this)
+                                                    : m_io->startInstanceRead(this);
         } catch (std::exception const& e) {
             ioFailed(e);
             return nullptr;
         }
+        // Data the IO class does not read at all still goes back into the next save.
+        return handler ? handler : new DzAssetJsonObject(getFile());
     }
 
     DzAssetJsonItem* onArray(QString const&) override {
@@ -637,6 +723,9 @@ private:
         auto* kept = static_cast<DzKeptModifier*>(m_modifier);
         kept->setData(std::move(rawText));
         dropRawText();
+        dropKeptMembers();  // those before the type: in the text
+        if (!m_name.isEmpty() && !nameIsFree(m_name))
+            return false;
         if (!m_name.isEmpty())
             kept->setName(m_name);
         if (has(QStringLiteral("label")))
@@ -697,6 +786,22 @@ private:
         return true;
     }
 
+    // Modifiers are found by name: of two with one name only the first could be reached, while both would
+    // apply; and a modifier with the name of an IO class's modifiers would be taken for one of them.
+    bool nameIsFree(QString const& name) {
+        for (DzModifierIterator it = m_object.modifierIterator(); it.hasNext();)
+            if (DzModifier* other = it.next(); other != m_modifier && other->getName() == name)
+                return error(QStringLiteral("the modifier is named %1, and the object has a modifier of that "
+                                            "name already")
+                                 .arg(quoted(shortened(name))));
+        QString const ioClass = m_context.ioModifierNames().value(name);
+        if (!ioClass.isEmpty())
+            return error(QStringLiteral("the modifier is named %1, the name that the IO class %2 gives its "
+                                        "modifiers, by which they are found")
+                             .arg(quoted(shortened(name)), ioClass));
+        return true;
+    }
+
     bool ioFailed(std::exception const& e) {
         return error(QStringLiteral("the IO class %1 failed: %2").arg(m_ioName, QString::fromUtf8(e.what())));
     }
@@ -723,11 +828,16 @@ private:
     LoadContext& m_context;
 };
 
-class ObjectItem : public StrictObject {
+class ObjectItem : public StrictObject, public InnerMembers {
 public:
     ObjectItem(DzAssetFile* file, DzNode& node, LoadContext& context)
-        : StrictObject(file), m_object(new DzObject), m_context(context) {
+        : StrictObject(file), InnerMembers(file, context), m_object(new DzObject), m_context(context) {
         node.setObject(m_object);
+    }
+
+    bool finish() override {
+        attachKeptMembers(*m_object);
+        return true;
     }
 
 protected:
@@ -759,10 +869,14 @@ private:
     LoadContext& m_context;
 };
 
-class NodeItem : public StrictObject {
+class NodeItem : public StrictObject, public InnerMembers {
 public:
     NodeItem(DzAssetFile* file, DzScene& scene, LoadContext& context)
-        : StrictObject(file), m_scene(scene), m_context(context), m_node(std::make_unique<DzNode>()) {}
+        : StrictObject(file),
+          InnerMembers(file, context),
+          m_scene(scene),
+          m_context(context),
+          m_node(std::make_unique<DzNode>()) {}
 
     bool finish() override {
         if (m_name.isEmpty())
@@ -780,6 +894,7 @@ public:
         q.m_y = m_rotation[2];
         q.m_z = m_rotation[3];
         m_node->setLocalRot(q);
+        attachKeptMembers(*m_node);
         m_scene.addNode(m_node.release());
         return true;
     }
@@ -848,10 +963,10 @@ public:
         return !knows(name, kind);
     }
     bool keepMember(QString const& name, std::string text) override {
-        // Both could not go back into one file.
-        for (auto const& kept : m_context.keptMembers)
-            if (kept.first == name)
-                return error(QStringLiteral("the member is given twice"));
+        // Both could not go back into one file. Looked up, not searched: a file may hold many.
+        if (m_keptNames.contains(name))
+            return error(QStringLiteral("the member is given twice"));
+        m_keptNames.insert(name);
         m_context.warnings << QStringLiteral(
                                   "its member %1 is not read by this application; it is kept and "
                                   "saved with the scene")
@@ -859,6 +974,8 @@ public:
         m_context.keptMembers.emplace_back(name, std::move(text));
         return true;
     }
+
+    void setPlace(ParsePlace const* place) override { m_context.place = place; }
 
     bool finish() override {
         return has(QStringLiteral("file_version")) ||
@@ -889,9 +1006,36 @@ protected:
 private:
     DzScene& m_scene;
     LoadContext& m_context;
+    QSet<QString> m_keptNames;
 };
 
 }  // namespace
+
+QHash<QString, QString> const& LoadContext::ioModifierNames() {
+    if (m_ioModifierNames)
+        return *m_ioModifierNames;
+    m_ioModifierNames = std::make_unique<QHash<QString, QString>>();
+    for (DzPlugin const* plugin : DzPlugin::GetDefinitions()) {
+        if (plugin->isDisabled())
+            continue;
+        for (DzIOClassRegistration const& reg : plugin->getIOClassRegistrations()) {
+            DzClassFactory* factory =
+                DzPlugin::FindClassFactory(QString::fromLatin1(reg.objectClass->className()));
+            if (!factory)
+                continue;
+            std::unique_ptr<QObject> made;
+            try {
+                made.reset(factory->createInstance());
+            } catch (std::exception const&) {
+                continue;
+            }
+            if (auto* modifier = qobject_cast<DzModifier*>(made.get());
+                modifier && !modifier->getName().isEmpty())
+                m_ioModifierNames->insert(modifier->getName(), QString::fromLatin1(reg.ioClass->className()));
+        }
+    }
+    return *m_ioModifierNames;
+}
 
 std::unique_ptr<DzAssetJsonItem> dzscenefile::makeRootItem(DzAssetFile* file, DzScene& scene,
                                                            LoadContext& context) {

@@ -8,6 +8,7 @@
 //   "object": {"name", "label", "shape": {"subdivision_level", "vertices", "facets", "facet_flags"},
 //              "modifiers": [{"type", "name", "label", ...the type's data...}]}}]}
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "dzelement.h"
 #include "dzfileiosettings.h"
 
 class DzAssetFile;
@@ -39,6 +41,15 @@ QString shortened(QString const& text);
 // failed: anything in between may change it.
 QString systemError(int error);
 
+// Where the parse is, for the handlers' messages.
+struct ParsePlace {
+    virtual ~ParsePlace() = default;
+    // The JSON path of the innermost open object or array, such as "nodes[0].object.modifiers[2].property".
+    virtual QString openValuePath() const = 0;
+    // The same with its current member or item, such as "nodes[0].object.modifiers[2].property.value".
+    virtual QString currentPath() const = 0;
+};
+
 // What the handlers of one load share.
 struct LoadContext {
     DzFileIOSettings const settings{};
@@ -48,6 +59,18 @@ struct LoadContext {
     int keptCount = 0;
     // The top object's members that the host does not read, for the next save.
     std::vector<std::pair<QString, std::string>> keptMembers;
+    // The paths of members kept inside nodes, objects and modifiers, for one line in the log.
+    QStringList keptInnerPaths;
+    int keptInnerCount = 0;
+    // The parse, while it runs.
+    ParsePlace const* place = nullptr;
+
+    // The names that the registered IO classes give their modifiers (as a modifier made by the class factory
+    // of the registered class is named), each with its IO class's name. Made at the first call.
+    QHash<QString, QString> const& ioModifierNames();
+
+private:
+    std::unique_ptr<QHash<QString, QString>> m_ioModifierNames;
 };
 
 // Mixed into a handler that wants the JSON text of its own object as the file has it: while keepRawText is
@@ -67,7 +90,26 @@ struct MemberKeeper {
     virtual bool keepsMember(QString const& name) const = 0;
     // False rejects the member (with the reason on the file).
     virtual bool keepMember(QString const& name, std::string text) = 0;
+    // The parse tells where it is while it runs, null once it has ended.
+    virtual void setPlace(ParsePlace const*) {}
 };
+
+// Mixed into the handler of a node, an object or a modifier, which keeps the members that its own object and
+// the objects nested in its data do not read (DzKeptMember): the parse records the value of a member that a
+// handler leaves to the host's default handling, as MemberKeeper's, and hands it over when the value has
+// ended.
+struct InnerMemberKeeper {
+    virtual ~InnerMemberKeeper() = default;
+    virtual bool keepsInnerMembers() const { return true; }
+    // Handed over while the parse is at the member. False rejects it (with the reason on the file).
+    virtual bool keepInnerMember(DzKeptMember member) = 0;
+};
+
+// DzAssetJsonItem's default handling of a member marks it as not taken, so that the parse can keep it. Per
+// thread: a load runs on one.
+void markMemberNotTaken();
+// Whether a member was marked since the last call; clears the mark.
+bool takeMemberNotTaken();
 
 // Appends the UTF-8 text as a JSON string, quotes included.
 void appendJsonString(std::string& out, std::string_view utf8);

@@ -17,12 +17,14 @@
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dzassetfile.h"
 #include "dzassetjsonitem.h"
 #include "dzscenefile_p.h"
 
+using dzscenefile::InnerMemberKeeper;
 using dzscenefile::kJsonPadding;
 using dzscenefile::RawTextRecorder;
 
@@ -32,15 +34,25 @@ namespace {
 
 // The parse's events to the handler tree, keeping the handlers the tree hands over. A value whose handler is
 // null is skipped whole. Knows where it is, for its messages. Handlers that are raw-text recorders get the
-// text of their object too. Each function returns false once the read has failed.
-class SceneEvents {
+// text of their object too. A member that a handler leaves to the host's default handling is handed, as its
+// text, to the member keeper that holds it: the root's, or the nearest node's, object's or modifier's. Each
+// function returns false once the read has failed.
+class SceneEvents final : public dzscenefile::ParsePlace {
 public:
     SceneEvents(DzAssetFile& file, DzAssetJsonItem& root)
-        : m_file(file), m_root(root), m_keeper(dynamic_cast<dzscenefile::MemberKeeper*>(&root)) {}
-    ~SceneEvents() {
+        : m_file(file), m_root(root), m_keeper(dynamic_cast<dzscenefile::MemberKeeper*>(&root)) {
+        if (m_keeper)
+            m_keeper->setPlace(this);
+    }
+    ~SceneEvents() override {
+        if (m_keeper)
+            m_keeper->setPlace(nullptr);
         // Inner handlers first: they may point into the outer ones.
         while (!m_stack.empty()) m_stack.pop_back();
     }
+
+    QString openValuePath() const override { return path(false); }
+    QString currentPath() const override { return path(true); }
 
     QString const& error() const { return m_error; }
     bool recording() {
@@ -48,47 +60,56 @@ public:
             dropSilentRecorders();
         return !m_recorderFrames.empty() || m_keepingMember;
     }
+    // A member of an object is handed to a handler next: its text may be kept.
+    bool inMember() const { return !m_stack.empty() && m_stack.back().object && m_stack.back().item; }
 
     bool null() {
         if (recording())
             recordValue("null");
-        return value([](DzAssetJsonItem& it, Frame const& f) {
-            return f.object ? it.addNullMember(f.key) : it.addNullItem();
-        });
+        return value([](DzAssetJsonItem& it,
+                        Frame const& f) { return f.object ? it.addNullMember(f.key) : it.addNullItem(); },
+                     [] { return std::string("null"); });
     }
     bool boolean(bool v) {
         if (recording())
             recordValue(v ? "true" : "false");
-        return value([v](DzAssetJsonItem& it, Frame const& f) {
-            return f.object ? it.addBoolMember(f.key, v) : it.addBoolItem(v);
-        });
+        return value(
+            [v](DzAssetJsonItem& it, Frame const& f) {
+                return f.object ? it.addBoolMember(f.key, v) : it.addBoolItem(v);
+            },
+            [v] { return std::string(v ? "true" : "false"); });
     }
     template <typename Int>
     bool integer(Int v) {
         if (recording())
             recordInteger(v);
-        return number(double(v));
+        return numberValue(double(v), [v] { return integerText(v); });
     }
-    // A number with its text as the file has it, for the recorders.
+    // A number with its text as the file has it, for the recorders and the keepers.
     bool number(double v, std::string_view text) {
         if (recording())
             recordValue(text);
-        return number(v);
+        return numberValue(v, [text] { return std::string(text); });
     }
     bool string(std::string_view v) {
-        if (recording()) {
-            std::string quotedText;
-            dzscenefile::appendJsonString(quotedText, v);
-            recordValue(quotedText);
-        }
+        auto const quotedText = [v] {
+            std::string out;
+            dzscenefile::appendJsonString(out, v);
+            return out;
+        };
+        if (recording())
+            recordValue(quotedText());
         QString const text = QString::fromUtf8(v.data(), int(v.size()));
-        return value([&text](DzAssetJsonItem& it, Frame const& f) {
-            return f.object ? it.addStringMember(f.key, text) : it.addStringItem(text);
-        });
+        return value(
+            [&text](DzAssetJsonItem& it, Frame const& f) {
+                return f.object ? it.addStringMember(f.key, text) : it.addStringItem(text);
+            },
+            quotedText);
     }
     bool startObject() { return open(true); }
     bool key(std::string_view k) {
         Frame& f = m_stack.back();
+        std::swap(f.previousKey, f.key);
         f.key = QString::fromUtf8(k.data(), int(k.size()));
         if (recording()) {
             std::string text = f.textStarted ? "," : "";
@@ -100,6 +121,8 @@ public:
         // A member of the top object that its handler keeps: its value is recorded from here.
         if (m_stack.size() == 1 && m_keeper && m_keeper->keepsMember(f.key)) {
             m_keepingMember = true;
+            m_memberDepth = 1;
+            m_inner = nullptr;
             m_memberText.clear();
         }
         return true;
@@ -149,10 +172,41 @@ private:
         std::unique_ptr<DzAssetJsonItem> owned;
         bool object = false;
         QString key;                          // the current member of an object
+        QString previousKey;                  // the member before it, empty for the first
         int64_t index = 0;                    // the current item of an array
         RawTextRecorder* recorder = nullptr;  // the item's, when it is one
         bool textStarted = false;             // recorded text: a value is in the container already
+        InnerMemberKeeper* keeper = nullptr;  // the item's, when it is one
+        // The frame of the keeper of this object's members: members only from there down (an array between
+        // would give them no place to go back to); -1 for none.
+        int keeperFrame = -1;
     };
+
+    // The members leading from the keeper's frame to the current one.
+    QStringList keeperPath(int keeperFrame) const {
+        QStringList steps;
+        for (size_t i = size_t(keeperFrame); i + 1 < m_stack.size(); ++i) steps << m_stack[i].key;
+        return steps;
+    }
+    InnerMemberKeeper* innerKeeper() const {
+        Frame const& f = m_stack.back();
+        if (!f.object || f.keeperFrame < 0)
+            return nullptr;
+        InnerMemberKeeper* keeper = m_stack[size_t(f.keeperFrame)].keeper;
+        return keeper->keepsInnerMembers() ? keeper : nullptr;
+    }
+    // The current member, left to the host's default handling, with its value's text.
+    bool keepInner(InnerMemberKeeper& keeper, std::string text) {
+        Frame const& f = m_stack.back();
+        DzKeptMember member{keeperPath(f.keeperFrame), f.key, f.previousKey, std::move(text)};
+        return checked(keeper.keepInnerMember(std::move(member)), true);
+    }
+    template <typename Int>
+    static std::string integerText(Int v) {
+        char text[24];
+        auto const r = std::to_chars(text, text + sizeof text, v);
+        return std::string(text, r.ptr);
+    }
 
     // A recorder that stopped keeping its text is not asked again: the values inside it go by unrecorded.
     void dropSilentRecorders() {
@@ -185,34 +239,43 @@ private:
     }
     template <typename Int>
     void recordInteger(Int v) {
-        char text[24];
-        auto const r = std::to_chars(text, text + sizeof text, v);
-        recordValue(std::string(text, r.ptr));
+        recordValue(integerText(v));
     }
 
-    bool number(double v) {
-        return value([v](DzAssetJsonItem& it, Frame const& f) {
-            return f.object ? it.addMember(f.key, v) : it.addItem(v);
-        });
+    template <typename Text>
+    bool numberValue(double v, Text text) {
+        return value([v](DzAssetJsonItem& it,
+                         Frame const& f) { return f.object ? it.addMember(f.key, v) : it.addItem(v); },
+                     text);
     }
 
-    template <typename Call>
-    bool value(Call call) {
+    // text gives the value's JSON text, asked for only when a keeper keeps it.
+    template <typename Call, typename Text>
+    bool value(Call call, Text text) {
         if (m_stack.empty())
             return fail(QStringLiteral("the file holds no JSON object"), false);
         Frame& f = m_stack.back();
-        if (f.item && !checked(call(*f.item, f), true))
-            return false;
+        if (f.item) {
+            if (f.object)
+                dzscenefile::takeMemberNotTaken();
+            if (!checked(call(*f.item, f), true))
+                return false;
+            if (f.object && dzscenefile::takeMemberNotTaken())
+                if (InnerMemberKeeper* keeper = innerKeeper(); keeper && !keepInner(*keeper, text()))
+                    return false;
+        }
         if (!f.object)
             ++f.index;
-        return m_stack.size() > 1 || endKeptMember();
+        return endOfValue();
     }
 
-    // After a value of the top object: a member kept goes to the keeper.
-    bool endKeptMember() {
-        if (!m_keepingMember)
+    // After a value: a member being kept that has ended goes to its keeper.
+    bool endOfValue() {
+        if (!m_keepingMember || m_stack.size() != m_memberDepth)
             return true;
         m_keepingMember = false;
+        if (m_inner)
+            return keepInner(*std::exchange(m_inner, nullptr), std::move(m_memberText));
         return checked(m_keeper->keepMember(m_stack.back().key, std::move(m_memberText)), true);
     }
 
@@ -233,22 +296,40 @@ private:
         Frame child;
         child.object = object;
         if (f.item) {
+            if (f.object)
+                dzscenefile::takeMemberNotTaken();
             DzAssetJsonItem* handler =
                 f.object ? (object ? f.item->startMemberObject(f.key) : f.item->startMemberArray(f.key))
                          : (object ? f.item->startObject() : f.item->startArray());
+            bool const notTaken = f.object && dzscenefile::takeMemberNotTaken();
             child.item = handler;
             if (handler && !isOnStack(handler)) {
                 child.owned.reset(handler);
-                child.recorder = recorderOf(handler);
+                Casts const casts = castsOf(handler);
+                child.recorder = casts.recorder;
                 if (child.recorder && child.recorder->keepRawText) {
                     child.recorder->rawText = object ? "{" : "[";
                     m_recorderFrames.push_back(m_stack.size());
                 } else {
                     child.recorder = nullptr;
                 }
+                if (object && casts.keeper) {
+                    child.keeper = casts.keeper;
+                    child.keeperFrame = int(m_stack.size());
+                }
             }
+            if (!child.keeper && f.object && object)
+                child.keeperFrame = f.keeperFrame;
             if (!checked(true, true))
                 return false;
+            // A member nobody takes: recorded whole for its keeper.
+            if (!handler && notTaken)
+                if (InnerMemberKeeper* keeper = innerKeeper()) {
+                    m_keepingMember = true;
+                    m_memberDepth = m_stack.size();
+                    m_inner = keeper;
+                    m_memberText = object ? "{" : "[";
+                }
         }
         if (child.item && child.item != &m_root)
             ++m_itemsOnStack[child.item];
@@ -269,23 +350,28 @@ private:
         m_stack.pop_back();
         if (!m_stack.empty() && !m_stack.back().object)
             ++m_stack.back().index;
-        return m_stack.size() != 1 || endKeptMember();
+        return endOfValue();
     }
 
-    // The handler as a recorder, or null. A cast across libraries compares type names: a large array makes
-    // one handler per item, all of one type, so the answer is kept per type.
-    RawTextRecorder* recorderOf(DzAssetJsonItem* handler) {
+    // The handler as a recorder and as a keeper of inner members, or null. A cast across libraries compares
+    // type names: a large array makes one handler per item, all of one type, so the answer is kept per type.
+    struct Casts {
+        RawTextRecorder* recorder;
+        InnerMemberKeeper* keeper;
+    };
+    Casts castsOf(DzAssetJsonItem* handler) {
         std::type_info const* type = &typeid(*handler);
+        auto const offset = [handler](void* base) {
+            return base ? reinterpret_cast<char*>(base) - reinterpret_cast<char*>(handler) : -1;
+        };
         if (type != m_castType) {
-            RawTextRecorder* recorder = dynamic_cast<RawTextRecorder*>(handler);
             m_castType = type;
-            m_castOffset =
-                recorder ? reinterpret_cast<char*>(recorder) - reinterpret_cast<char*>(handler) : 0;
-            m_castIsRecorder = recorder != nullptr;
+            m_recorderOffset = offset(dynamic_cast<RawTextRecorder*>(handler));
+            m_keeperOffset = offset(dynamic_cast<InnerMemberKeeper*>(handler));
         }
-        return m_castIsRecorder
-                   ? reinterpret_cast<RawTextRecorder*>(reinterpret_cast<char*>(handler) + m_castOffset)
-                   : nullptr;
+        char* const base = reinterpret_cast<char*>(handler);
+        return {m_recorderOffset < 0 ? nullptr : reinterpret_cast<RawTextRecorder*>(base + m_recorderOffset),
+                m_keeperOffset < 0 ? nullptr : reinterpret_cast<InnerMemberKeeper*>(base + m_keeperOffset)};
     }
 
     // Counted, not searched: a file nested a hundred thousand levels deep must not take quadratic time.
@@ -325,15 +411,19 @@ private:
     DzAssetFile& m_file;
     DzAssetJsonItem& m_root;
     dzscenefile::MemberKeeper* m_keeper;  // the root's, when it keeps members
-    bool m_keepingMember = false;         // a member of the top object is being recorded for it
+    // A member is being recorded for a keeper: the root's, or m_inner; it ends with the value that brings
+    // the stack back to m_memberDepth frames.
+    bool m_keepingMember = false;
+    size_t m_memberDepth = 0;
+    InnerMemberKeeper* m_inner = nullptr;
     std::string m_memberText;
     std::vector<Frame> m_stack;
     std::vector<size_t> m_recorderFrames;  // the frames whose recorder keeps its text, outermost first
     std::unordered_map<DzAssetJsonItem const*, int>
         m_itemsOnStack;                          // handlers of the frames, the root's aside
-    std::type_info const* m_castType = nullptr;  // the last type recorderOf cast
-    std::ptrdiff_t m_castOffset = 0;
-    bool m_castIsRecorder = false;
+    std::type_info const* m_castType = nullptr;  // the last type castsOf cast; offsets -1 for none
+    std::ptrdiff_t m_recorderOffset = -1;
+    std::ptrdiff_t m_keeperOffset = -1;
     QString m_error;
 };
 
@@ -482,7 +572,7 @@ private:
         double d = 0;
         if (v.get_double().get(d))
             return Result::Bad;
-        bool const recording = e.recording();
+        bool const recording = e.recording() || e.inMember();
         if (d != 0 && !recording)
             return failed(e.number(d, {}));
         std::string_view text = v.raw_json_token();

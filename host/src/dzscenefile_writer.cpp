@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "dzextramodifierio.h"
@@ -67,6 +68,8 @@ public:
     }
     // The first number that could not be written, with its path; empty when none.
     QString const& valueError() const { return m_valueError; }
+    // Members kept from the file that had no place in the save, each with its path.
+    QStringList const& leftOut() const { return m_leftOut; }
 
     // JSON text made elsewhere, written as an item as it is.
     void addRawItem(std::string const& text) {
@@ -78,10 +81,20 @@ public:
         if (member(name))
             m_buf += text;
     }
+    // The members kept from the file with the element whose object was opened last (and with the objects
+    // nested in its data): each goes back after the member it followed in the file, as the object's members
+    // are written, or else at the object's end. A member that the writer writes itself takes the place of a
+    // kept one of its name.
+    void keepInPlace(std::vector<DzKeptMember> const& members) {
+        if (!members.empty() && !m_stack.empty() && m_stack.back().object)
+            enterKept(members, QStringList(), m_kept.size());
+    }
 
     void startMemberObject(QString const& name, bool ownLines) override {
-        if (member(name))
+        if (member(name)) {
             open('{', true, ownLines);
+            enterKeptChild(name);
+        }
     }
     void startMemberArray(QString const& name, bool ownLines) override {
         if (member(name))
@@ -157,6 +170,8 @@ private:
     };
 
     bool member(QString const& name) {
+        if (!m_kept.empty() && m_kept.back().depth == m_stack.size() && m_misuse.isEmpty())
+            beforeMember(name);
         if (!place(true))
             return false;
         m_stack.back().key = name;
@@ -165,6 +180,147 @@ private:
         return true;
     }
     bool item() { return place(false); }
+
+    // The kept members of one open object. Each is found by the member it followed, and by its name, in
+    // lists sorted by those: n log n in their number, however many another program left in one object.
+    struct KeptFrame {
+        size_t depth;
+        std::vector<DzKeptMember> const* members;
+        QStringList path;
+        size_t owner;               // the frame of the element's object in m_kept
+        std::vector<char> handled;  // the owner's: by index in members, written or replaced
+        std::vector<size_t> order;  // this object's, by index in members, in file order
+        // Positions in order, by the member before them and by their name (then in file order); for the
+        // first of each run of one member before, where the run's next not handled may be.
+        std::vector<size_t> byAfter, byName, runNext;
+        size_t left = 0;  // positions in order not handled yet
+        QString last;     // the member written last
+    };
+
+    DzKeptMember const& keptAt(KeptFrame const& k, size_t position) const {
+        return (*k.members)[k.order[position]];
+    }
+    // The run of positions in list whose member has this text (after or name).
+    std::pair<size_t, size_t> keptRun(KeptFrame const& k, std::vector<size_t> const& list,
+                                      QString const& text, QString DzKeptMember::*field) const {
+        auto const less = [&](size_t p, QString const& t) { return keptAt(k, p).*field < t; };
+        auto const greater = [&](QString const& t, size_t p) { return t < keptAt(k, p).*field; };
+        auto const first = std::lower_bound(list.begin(), list.end(), text, less);
+        auto const end = std::upper_bound(first, list.end(), text, greater);
+        return {size_t(first - list.begin()), size_t(end - list.begin())};
+    }
+
+    static bool startsWith(QStringList const& path, QStringList const& prefix) {
+        if (path.size() < prefix.size())
+            return false;
+        for (int i = 0; i < prefix.size(); ++i)
+            if (path[i] != prefix[i])
+                return false;
+        return true;
+    }
+    bool handled(KeptFrame const& k, size_t position) const {
+        return m_kept[k.owner].handled[k.order[position]] != 0;
+    }
+    void setHandled(KeptFrame& k, size_t position) {
+        m_kept[k.owner].handled[k.order[position]] = 1;
+        --k.left;
+    }
+    void enterKept(std::vector<DzKeptMember> const& members, QStringList path, size_t owner) {
+        KeptFrame k{m_stack.size(), &members, std::move(path), owner, {}, {}, {}, {}, {}, 0, QString()};
+        bool inside = false;
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (members[i].path == k.path)
+                k.order.push_back(i);
+            else
+                inside = inside || startsWith(members[i].path, k.path);
+        }
+        auto sortedBy = [&k](QString DzKeptMember::*field) {
+            std::vector<size_t> list(k.order.size());
+            for (size_t p = 0; p < list.size(); ++p) list[p] = p;
+            std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) {
+                return (*k.members)[k.order[a]].*field < (*k.members)[k.order[b]].*field;
+            });
+            return list;
+        };
+        k.byAfter = sortedBy(&DzKeptMember::after);
+        k.byName = sortedBy(&DzKeptMember::name);
+        k.runNext.resize(k.byAfter.size());
+        for (size_t i = 0; i < k.runNext.size(); ++i) k.runNext[i] = i;
+        k.left = k.order.size();
+        if (owner == m_kept.size())
+            k.handled.assign(members.size(), 0);
+        else if (k.order.empty() && !inside)
+            return;
+        m_kept.push_back(std::move(k));
+    }
+    // An object just opened as the member name of an object with kept members.
+    void enterKeptChild(QString const& name) {
+        if (m_kept.empty() || m_kept.back().depth + 1 != m_stack.size())
+            return;
+        KeptFrame const& parent = m_kept.back();
+        enterKept(*parent.members, parent.path + QStringList{name}, parent.owner);
+    }
+    void beforeMember(QString const& name) {
+        KeptFrame& k = m_kept.back();
+        // Written by the writer itself: its own takes the place.
+        if (k.left > 0) {
+            auto const [first, end] = keptRun(k, k.byName, name, &DzKeptMember::name);
+            for (size_t i = first; i < end; ++i)
+                if (!handled(k, k.byName[i]))
+                    setHandled(k, k.byName[i]);
+        }
+        writeKeptAfterLast(k);
+        k.last = name;
+    }
+    // Those that followed the member written last, and those that followed them.
+    void writeKeptAfterLast(KeptFrame& k) {
+        while (k.left > 0) {
+            auto const [first, end] = keptRun(k, k.byAfter, k.last, &DzKeptMember::after);
+            if (first == end)
+                return;
+            size_t i = k.runNext[first];
+            while (i < end && handled(k, k.byAfter[i])) ++i;
+            k.runNext[first] = i;
+            if (i == end)
+                return;
+            size_t const position = k.byAfter[i];
+            setHandled(k, position);
+            DzKeptMember const& m = keptAt(k, position);
+            writeKept(m);
+            k.last = m.name;
+        }
+    }
+    // At the object's end: those whose member before them was not written, in file order. At the end of the
+    // element's object, any whose object was not written at all is told.
+    void leaveKept() {
+        KeptFrame& k = m_kept.back();
+        writeKeptAfterLast(k);
+        for (size_t position = 0; position < k.order.size() && k.left > 0; ++position)
+            if (!handled(k, position)) {
+                setHandled(k, position);
+                writeKept((*k.members)[k.order[position]]);
+            }
+        if (k.owner + 1 == m_kept.size())
+            for (size_t i = 0; i < k.members->size(); ++i)
+                if (!k.handled[i]) {
+                    DzKeptMember const& m = (*k.members)[i];
+                    m_leftOut << QStringLiteral(
+                                     "at %1: the member %2 kept from the file was not saved: its "
+                                     "object was not written")
+                                     .arg(shortened(path(false) + QLatin1Char('.') +
+                                                    m.path.join(QLatin1Char('.'))),
+                                          quoted(shortened(m.name)));
+                }
+        m_kept.pop_back();
+    }
+    void writeKept(DzKeptMember const& m) {
+        if (!place(true))
+            return;
+        m_stack.back().key = m.name;
+        putString(m.name);
+        m_buf += ": ";
+        m_buf += m.text;
+    }
 
     // The separator and line break before a value in the open container.
     bool place(bool asMember) {
@@ -200,6 +356,8 @@ private:
                               : QStringLiteral("an array was finished that was not open");
             return;
         }
+        if (object && !m_kept.empty() && m_kept.back().depth == m_stack.size())
+            leaveKept();
         Frame const f = m_stack.back();
         m_stack.pop_back();
         if (f.ownLines && !f.empty)
@@ -217,10 +375,11 @@ private:
         m_buf.append(text, size_t(r.ptr - text));
     }
     // Such as "nodes[2].object.shape.vertices[7][1]", as the reader says it.
-    QString path() const {
+    // withCurrent false: the path of the open value, not of its current member or item.
+    QString path(bool withCurrent = true) const {
         QString p;
-        for (Frame const& f : m_stack)
-            if (f.object)
+        for (size_t i = 0, n = m_stack.size() - (withCurrent || m_stack.empty() ? 0 : 1); i < n; ++i)
+            if (Frame const& f = m_stack[i]; f.object)
                 p += (p.isEmpty() ? QString() : QStringLiteral(".")) + f.key;
             else
                 p += QStringLiteral("[%1]").arg(f.index);
@@ -362,6 +521,8 @@ private:
     std::string m_writingBuf;
     std::vector<Pending> m_writingPending;
     std::vector<Frame> m_stack;
+    std::vector<KeptFrame> m_kept;  // innermost last
+    QStringList m_leftOut;
     QString m_misuse;
     int m_writeError = 0;
     QString m_valueError;
@@ -409,6 +570,7 @@ private:
 
     bool writeNode(DzNode const& node) {
         w.startObject(true);
+        w.keepInPlace(node.getKeptMembers());
         writeNameAndLabel(node);
         writeVec(QStringLiteral("origin"), node.getOrigin());
         writeVec(QStringLiteral("position"), node.getLocalPos());
@@ -429,6 +591,7 @@ private:
 
     bool writeObject(DzObject& object) {
         w.startMemberObject(QStringLiteral("object"), true);
+        w.keepInPlace(object.getKeptMembers());
         writeNameAndLabel(object);
         if (DzShape* shape = object.getCurrentShape()) {
             w.startMemberObject(QStringLiteral("shape"), true);
@@ -499,6 +662,7 @@ private:
         }
         DzMatrix3 const& pose = static_cast<DzBindingBase&>(modifier).getPose();
         w.startObject(true);
+        w.keepInPlace(modifier.getKeptMembers());
         w.addMember(QStringLiteral("type"), type);
         writeNameAndLabel(modifier);
         w.startMemberArray(QStringLiteral("pose"), false);
@@ -512,6 +676,7 @@ private:
 
     void writeMorph(DzMorph const& morph) {
         w.startObject(true);
+        w.keepInPlace(morph.getKeptMembers());
         w.addMember(QStringLiteral("type"), kTypeMorph);
         writeNameAndLabel(morph);
         DzFloatProperty const& p = *morph.getValueProperty();
@@ -556,6 +721,7 @@ private:
             if (!io->shouldWrite(&modifier, &m_settings))
                 return true;
             w.startObject(true);
+            w.keepInPlace(modifier.getKeptMembers());
             w.addMember(QStringLiteral("type"), reg.type);
             writeNameAndLabel(modifier);
             struct Part {
@@ -601,5 +767,6 @@ bool dzscenefile::writeScene(DzScene const& scene, std::FILE* file, QStringList&
         error = writer.valueError();
     else if (int const failure = writer.writeError(); failure != 0)
         error = QStringLiteral("writing failed: %1").arg(systemError(failure));
+    warnings << writer.leftOut();
     return error.isEmpty();
 }

@@ -1,28 +1,49 @@
 #include <QMetaObject>
+#include <utility>
 
 #include "dzassetjsonitem.h"
 #include "dzclassfactory.h"
 #include "dzextramodifierio.h"
 #include "dzplugin.h"
+#include "dzscenefile_p.h"
 
 // ---- DzAssetJsonItem: the host's handling of what a handler does not take ----
 
+namespace {
+thread_local bool t_memberNotTaken = false;
+}  // namespace
+
+void dzscenefile::markMemberNotTaken() {
+    t_memberNotTaken = true;
+}
+
+bool dzscenefile::takeMemberNotTaken() {
+    return std::exchange(t_memberNotTaken, false);
+}
+
+// A member is skipped here, and kept by the scene file for the next save.
 DzAssetJsonItem* DzAssetJsonItem::startMemberObject(QString const&) {
+    dzscenefile::markMemberNotTaken();
     return nullptr;
 }
 DzAssetJsonItem* DzAssetJsonItem::startMemberArray(QString const&) {
+    dzscenefile::markMemberNotTaken();
     return nullptr;
 }
 bool DzAssetJsonItem::addMember(QString const&, double) {
+    dzscenefile::markMemberNotTaken();
     return true;
 }
 bool DzAssetJsonItem::addStringMember(QString const&, QString const&) {
+    dzscenefile::markMemberNotTaken();
     return true;
 }
 bool DzAssetJsonItem::addBoolMember(QString const&, bool) {
+    dzscenefile::markMemberNotTaken();
     return true;
 }
 bool DzAssetJsonItem::addNullMember(QString const&) {
+    dzscenefile::markMemberNotTaken();
     return true;
 }
 DzAssetJsonItem* DzAssetJsonItem::startObject() {

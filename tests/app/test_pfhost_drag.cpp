@@ -134,6 +134,45 @@ TEST_F(HostDragScript, FailuresSayWhatWasWrong) {
     }
 }
 
+// The plug-in finds its modifier by name: a morph or another program's modifier of that name would leave the
+// tool inert (a drag would move nothing and save nothing), so such a scene is refused where the name stands.
+// Under any other name the tool edits the object beside it.
+TEST_F(HostDragScript, AModifierNamedAsThePlugInsIsRefusedAtLoad) {
+    DragRun const base = run("open grid.obj\nsave base.json\n");
+    ASSERT_EQ(base.exitCode, 0) << base.err.toStdString();
+    QFile in(path("base.json"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QJsonObject const scene = QJsonDocument::fromJson(in.readAll()).object();
+    auto withModifier = [&](QString const& type, QString const& name) {
+        QJsonObject s = scene;
+        QJsonArray nodes = s["nodes"].toArray();
+        QJsonObject node = nodes.at(0).toObject();
+        QJsonObject object = node["object"].toObject();
+        object["modifiers"] = QJsonArray{QJsonObject{{"type", type}, {"name", name}}};
+        node["object"] = object;
+        nodes[0] = node;
+        s["nodes"] = nodes;
+        return QJsonDocument(s).toJson();
+    };
+    QString const setUp = QString(kSetUp).replace("open grid.obj", "open named.json\nselect grid");
+    for (char const* type : {"host/morph", "x/newer"}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(writeTextFile(path("named.json"), withModifier(type, "HV_PullformModifier")));
+        DragRun const refused = run(setUp);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(
+            refused.err.contains("at nodes[0].object.modifiers[0]: the modifier is named "
+                                 "\"HV_PullformModifier\", the name that the IO "
+                                 "class PfModifierIO gives its modifiers, by which they are found"))
+            << refused.err.toStdString();
+
+        ASSERT_TRUE(writeTextFile(path("named.json"), withModifier(type, "Other")));
+        DragRun const edited = run(setUp + "pf-gizmo-drag z 0 0 1\nsave out.json\n");
+        EXPECT_EQ(edited.exitCode, 0) << edited.err.toStdString();
+        EXPECT_FALSE(savedDeltas(path("out.json")).empty());
+    }
+}
+
 // The script's ring drags turn the mesh by the angle asked about the gizmo's centre (gain 1): each ring,
 // small and large angles, either sense, with a gizmo a few pixels across, as a slanted view shows it.
 TEST_F(HostDragScript, RotationsTurnByTheAngleAsked) {

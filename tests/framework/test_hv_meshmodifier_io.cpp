@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -126,6 +127,9 @@ struct DeltaFiles : ::testing::Test {
     QTemporaryDir dir;
     DzPlugin plugin{"test deltas"};
     DzTClassFactory<DeltaModifierIO> factory{DzGuid::fromString("{00000000-0000-0000-0000-0000000000d1}")};
+    // Added by the tests that need the host to know the name the IO class gives its modifiers.
+    DzTClassFactory<DeltaModifier> modifierFactory{
+        DzGuid::fromString("{00000000-0000-0000-0000-0000000000d2}")};
     DzScene* scene = nullptr;
 };
 
@@ -319,6 +323,179 @@ TEST_F(DeltaFiles, ASecondModifierOfTheSameNameInAnObjectIsRefused) {
         << dzApp->getLogLines().join('\n').toStdString();
 }
 
+// Modifiers are found by name: a modifier of the file that a name would not reach, or that would be reached
+// in the place of the IO class's own, is refused where it stands.
+TEST_F(DeltaFiles, AModifierWhoseNameWouldReachAnotherIsRefused) {
+    plugin.addClassFactory(&modifierFactory);
+    auto modifier = [](char const* type, char const* name) {
+        return std::string(R"({"type": ")") + type + R"(", "name": ")" + name + "\"}";
+    };
+    std::string const deltas =
+        R"({"type": "test/modifier/deltas", "extra": {"hv_deltas": {"values": [[0, 1, 1, 1]]}}})";
+    QString const taken = "the modifier is named \"%1\", and the object has a modifier of that name already";
+    QString const ioName =
+        "the modifier is named \"DeltaModifier\", the name that the IO class DeltaModifierIO gives its "
+        "modifiers, by which they are found";
+    struct Case {
+        std::string modifiers;
+        int at;
+        QString message;
+    } const cases[] = {
+        {modifier("host/morph", "DeltaModifier"), 0, ioName},
+        {modifier("x/newer", "DeltaModifier"), 0, ioName},  // kept, not applied
+        {modifier("host/skin_binding", "DeltaModifier"), 0, ioName},
+        {deltas + ", " + modifier("host/morph", "DeltaModifier"), 1, taken.arg("DeltaModifier")},
+        {modifier("host/morph", "M") + ", " + modifier("host/morph", "M"), 1, taken.arg("M")},
+        {modifier("x/newer", "M") + ", " + modifier("host/morph", "M"), 1, taken.arg("M")},
+        {modifier("host/morph", "M") + ", " + modifier("x/newer", "M"), 1, taken.arg("M")},
+        {modifier("host/morph", "M") + ", " + modifier("host/legacy_binding", "M"), 1, taken.arg("M")},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.modifiers);
+        writeFile(R"({"file_version": 1, "nodes": [{"name": "N", "object": {"modifiers": [)" + c.modifiers +
+                  "]}}]}");
+        QString error;
+        EXPECT_FALSE(scene->loadScene(path(), &error));
+        EXPECT_EQ(error.toStdString(),
+                  QString("cannot load scene file \"%1\": at nodes[0].object.modifiers[%2]: %3")
+                      .arg(path())
+                      .arg(c.at)
+                      .arg(c.message)
+                      .toStdString());
+    }
+    // Names of their own, and unnamed ones, load.
+    writeFile(R"({"file_version": 1, "nodes": [{"name": "N", "object": {"modifiers": [)" + deltas + ", " +
+              modifier("host/morph", "M") + ", " + modifier("x/newer", "") + ", " + modifier("x/newer", "") +
+              ", " + modifier("host/morph", "DeltaModifier 2") + "]}}]}");
+    load();
+    ASSERT_NE(loadedModifier(), nullptr);
+    EXPECT_EQ(scene->getNode(0)->getObject()->getNumModifiers(), 5);
+}
+
+// A newer version's members at every level: kept as the file has them (compact, numbers in the file's own
+// text), saved after the member they followed, the rest of the file saved as before, and saved alike again
+// after another load.
+TEST_F(DeltaFiles, MembersNobodyReadsAreSavedVerbatimInTheirPlaces) {
+    std::string const base =
+        R"({"file_version": 1, "nodes": [{"name": "N", @node@"object": {"name": "O", @object@"shape": {@shape@
+        "vertices": [[0, 0, 0], [1, 0, 0]]}, "modifiers": [
+          {"type": "test/modifier/deltas", @modifier@"name": "DeltaModifier", "extra": {@extra@"hv_deltas":
+            {@hv_deltas@"count": 1, "values": [[1, 2, 3, 4]]}}, "instance": {@instance@}},
+          {"type": "host/morph", "name": "M", @morph@"property": {"name": "M", @property@"path": "/Morphs",
+            "value": 0.5}, "deltas": {"uri": "", @deltas@"values": [[0, 1, 1, 1]]}},
+          {"type": "host/skin_binding", "name": "S", @binding@"pose": [1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0]}]}}]})";
+    auto withMember = [&base](std::string const& at, std::string const& member) {
+        std::string text = base;
+        for (char const* marker : {"@node@", "@object@", "@shape@", "@modifier@", "@extra@", "@hv_deltas@",
+                                   "@instance@", "@morph@", "@property@", "@deltas@", "@binding@"}) {
+            size_t const i = text.find(marker), n = std::strlen(marker);
+            std::string put;
+            if (marker == "@" + at + "@")
+                put = member + (text[i + n] == '}' ? "" : ", ");
+            text.replace(i, n, put);
+        }
+        return text;
+    };
+    struct Case {
+        char const* at;
+        char const* pointer;  // of the object in the saved file
+        char const* value;    // as the file gives it
+        char const* saved;    // as it is saved
+        char const* after;    // the member before it in the saved object, empty for none
+    } const cases[] = {
+        {"node", "/nodes/0", R"({"a": [1, 2.50, -0, 1e300], "s": "x\"y", "t": true, "n": null})",
+         R"({"a":[1,2.50,0,1e300],"s":"x\"y","t":true,"n":null})", "name"},
+        {"object", "/nodes/0/object", "2.50", "2.50", "name"},
+        {"shape", "/nodes/0/object/shape", R"([1, {"b": false}])", R"([1,{"b":false}])", ""},
+        {"modifier", "/nodes/0/object/modifiers/0", R"("text")", R"("text")", "type"},
+        {"extra", "/nodes/0/object/modifiers/0/extra", "null", "null", ""},
+        {"hv_deltas", "/nodes/0/object/modifiers/0/extra/hv_deltas", R"({"values": [[5, 5, 5, 5]]})",
+         R"({"values":[[5,5,5,5]]})", ""},
+        {"instance", "/nodes/0/object/modifiers/0/instance", "-1E-7", "-1E-7", ""},
+        {"morph", "/nodes/0/object/modifiers/1", "true", "true", "name"},
+        {"property", "/nodes/0/object/modifiers/1/property", "[]", "[]", "name"},
+        {"deltas", "/nodes/0/object/modifiers/1/deltas", "{}", "{}", "uri"},
+        {"binding", "/nodes/0/object/modifiers/2", "12345678901234567890", "12345678901234567890", "name"},
+    };
+    auto savedText = [this] {
+        QFile f(path());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll().toStdString();
+    };
+    writeFile(withMember("", ""));
+    load();
+    save();
+    auto const without = nlohmann::ordered_json::parse(savedText());
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.at);
+        writeFile(withMember(c.at, std::string(R"("future": )") + c.value));
+        dzApp->clearLog();
+        load();
+        ASSERT_NE(loadedModifier(), nullptr);
+        EXPECT_EQ(loadedModifier()->getNoOfDeltas(), 1u);
+        save();
+        std::string const first = savedText();
+        EXPECT_NE(first.find(std::string(R"("future": )") + c.saved), std::string::npos) << first;
+        auto saved = nlohmann::ordered_json::parse(first);
+        nlohmann::ordered_json& holder = saved.at(nlohmann::ordered_json::json_pointer(c.pointer));
+        std::vector<std::string> keys;
+        for (auto const& item : holder.items()) keys.push_back(item.key());
+        auto const at = std::find(keys.begin(), keys.end(), "future");
+        ASSERT_NE(at, keys.end()) << first;
+        EXPECT_EQ(at == keys.begin() ? "" : *(at - 1), c.after) << first;
+        holder.erase("future");
+        EXPECT_EQ(saved, without) << "the rest as before";
+        load();
+        save();
+        EXPECT_EQ(savedText(), first) << "saved alike again";
+    }
+    // Said once per load, with the member's path.
+    writeFile(withMember("hv_deltas", R"("future": 1)"));
+    dzApp->clearLog();
+    load();
+    EXPECT_TRUE(dzApp->getLogLines().contains(
+        QString("scene file \"%1\": its member at nodes[0].object.modifiers[0].extra.hv_deltas.future is not "
+                "read "
+                "by this application; it is kept and saved with the scene")
+            .arg(path())))
+        << dzApp->getLogLines().join('\n').toStdString();
+}
+
+// Several members: one line that names the first five. Two of one name in one object could not both go back.
+TEST_F(DeltaFiles, KeptMembersAreSaidInOneLineAndRefusedTwice) {
+    std::string members;
+    for (int i = 0; i < 7; ++i) members += "\"m" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    writeFile(R"({"file_version": 1, "nodes": [{)" + members +
+              R"("name": "N", "object": {"x": {"y": 1}}}]})");
+    dzApp->clearLog();
+    load();
+    EXPECT_TRUE(dzApp->getLogLines().contains(
+        QString(
+            "scene file \"%1\": 8 members inside its nodes are not read by this application; they are kept "
+            "and saved with the scene: nodes[0].m0, nodes[0].m1, nodes[0].m2, nodes[0].m3, nodes[0].m4, and "
+            "3 "
+            "more")
+            .arg(path())))
+        << dzApp->getLogLines().join('\n').toStdString();
+
+    for (
+        auto const& [text, where] : std::vector<std::pair<std::string, char const*>>{
+            {R"({"name": "N", "x": 1, "x": [2]})", "nodes[0].x"},
+            {R"({"name": "N", "object": {"shape": {"x": {}, "x": null}}})", "nodes[0].object.shape.x"},
+            {R"({"name": "N", "object": {"modifiers": [{"type": "test/modifier/deltas", "extra": {"hv_deltas":
+                 {"x": 1, "values": [], "x": 2}}}]}})",
+             "nodes[0].object.modifiers[0].extra.hv_deltas.x"}}) {
+        SCOPED_TRACE(text);
+        writeFile(R"({"file_version": 1, "nodes": [)" + text + "]}");
+        QString error;
+        EXPECT_FALSE(scene->loadScene(path(), &error));
+        EXPECT_EQ(error.toStdString(),
+                  QString("cannot load scene file \"%1\": at %2: the member is given twice")
+                      .arg(path(), where)
+                      .toStdString());
+    }
+}
+
 TEST_F(DeltaFiles, TheCountIsNeverCompared) {
     for (char const* count : {"0", "1", "-5", "1e30", "-1e300", "2.5", "\"three\""}) {
         SCOPED_TRACE(count);
@@ -329,6 +506,20 @@ TEST_F(DeltaFiles, TheCountIsNeverCompared) {
     }
     loadExtra(R"({"hv_deltas": {"values": [[1, 1, 1, 1]]}})");
     EXPECT_EQ(loadedModifier()->getNoOfDeltas(), 1u);
+}
+
+// "count" of any kind is read and not used: the save writes its own, once, and keeps no other.
+TEST_F(DeltaFiles, ACountOfAnyKindIsReplacedByTheWritersOwn) {
+    for (char const* count : {"\"three\"", "[1]", "{\"n\": 1}", "null", "true", "7"}) {
+        SCOPED_TRACE(count);
+        loadExtra(std::string(R"({"hv_deltas": {"count": )") + count + R"(, "values": [[1, 1, 1, 1]]}})");
+        save();
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray const text = f.readAll();
+        EXPECT_EQ(text.count("\"count\""), 1) << text.toStdString();
+        EXPECT_EQ(savedModifiers()[0]["extra"]["hv_deltas"]["count"], 1);
+    }
 }
 
 TEST_F(DeltaFiles, OtherMembersGoToTheHostsDefaultHandling) {

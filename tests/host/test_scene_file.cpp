@@ -797,7 +797,67 @@ TEST_F(SceneFile, DeepNestingAndIntegerZerosReadAsWritten) {
     }
 }
 
-TEST_F(SceneFile, MembersTheHostDoesNotKnowAreSkipped) {
+// A morph's value outside its clamped range is clamped as the host clamps (with the minimum above the
+// maximum, to the maximum), and the log names the place and both values.
+TEST_F(SceneFile, AMorphValueOutsideItsClampedRangeIsClampedAndSaid) {
+    struct Case {
+        char const* property;
+        float value;
+        char const* line;  // after the path; null: none
+    } const cases[] = {
+        {R"("value": 5, "min": 0, "max": 1, "clamped": true)", 1,
+         "the value 5 lies outside the clamped range 0 to 1; it is clamped to 1"},
+        {R"("value": -0.25, "min": 0, "max": 1, "clamped": true)", 0,
+         "the value -0.25 lies outside the clamped range 0 to 1; it is clamped to 0"},
+        {R"("value": 0.5, "min": 2, "max": 1, "clamped": true)", 1,
+         "the value 0.5 lies outside the clamped range 2 to 1; it is clamped to 1"},
+        {R"("clamped": true, "value": 0.1, "min": 0.25, "max": 1)", 0.25f,
+         "the value 0.1 lies outside the clamped range 0.25 to 1; it is clamped to 0.25"},
+        {R"("value": 5, "min": 0, "max": 1)", 5, nullptr},
+        {R"("value": 1, "min": 0, "max": 1, "clamped": true)", 1, nullptr},
+        {R"("min": 2, "max": 3, "clamped": true)", 2, nullptr},  // no value of the file's
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.property);
+        writeFile(path(), QByteArray(R"({"file_version": 1, "nodes": [{"name": "N", "object": {"modifiers": [
+            {"type": "host/morph", "name": "M", "property": {)") +
+                              c.property + "}}]}}]}");
+        dzApp->clearLog();
+        QString error;
+        ASSERT_TRUE(scene->loadScene(path(), &error)) << error.toStdString();
+        auto* morph = qobject_cast<DzMorph*>(scene->getNode(0)->getObject()->getModifier(0));
+        ASSERT_NE(morph, nullptr);
+        EXPECT_EQ(morph->getValueProperty()->getValue(), c.value);
+        QStringList const said = dzApp->getLogLines().filter("clamped range");
+        if (c.line)
+            EXPECT_EQ(said,
+                      QStringList(QString("scene file \"%1\": at nodes[0].object.modifiers[0].property: %2")
+                                      .arg(path(), c.line)));
+        else
+            EXPECT_EQ(said, QStringList());
+    }
+}
+
+// A kept member whose object the save does not write (the morph has lost its delta set) is not left out
+// without a word; the others go back.
+TEST_F(SceneFile, AKeptMemberWhoseObjectIsNotWrittenIsSaid) {
+    writeFile(path("in.json"), R"({"file_version": 1, "nodes": [{"name": "N", "object": {"modifiers": [
+        {"type": "host/morph", "name": "M", "kept": 1, "deltas": {"uri": "", "future": 1, "values": []}}]}}]})");
+    QString error;
+    ASSERT_TRUE(scene->loadScene(path("in.json"), &error)) << error.toStdString();
+    auto* morph = qobject_cast<DzMorph*>(scene->getNode(0)->getObject()->getModifier(0));
+    ASSERT_NE(morph, nullptr);
+    morph->setDeltas(nullptr);
+    dzApp->clearLog();
+    ASSERT_TRUE(scene->saveScene(path(), &error)) << error.toStdString();
+    EXPECT_EQ(dzApp->getLogLines(),
+              QStringList(QString("scene file \"%1\": at nodes[0].object.modifiers[0].deltas: the member "
+                                  "\"future\" kept from the file was not saved: its object was not written")
+                              .arg(path())));
+    EXPECT_TRUE(readFile(path()).contains("\"kept\": 1"));
+}
+
+TEST_F(SceneFile, MembersTheHostDoesNotKnowDoNotStopALoad) {
     writeFile(path(), R"({"file_version": 1, "comment": {"nodes": [1]}, "nodes": [
         {"name": "N", "future": [[1, {"x": null}]], "object": {"name": "O", "extra": 5}}]})");
     QString error;
