@@ -482,13 +482,16 @@ private:
         double d = 0;
         if (v.get_double().get(d))
             return Result::Bad;
-        bool const recording = e.recording();
-        if (d != 0 && !recording)
-            return failed(e.number(d, {}));
         std::string_view text = v.raw_json_token();
         size_t const end = text.find_first_of(" \t\n\r");
         if (end != std::string_view::npos)
             text = text.substr(0, end);
+        // simdjson 3.0.1 misreads some numbers of more digits than a double holds (0.279287757447621682752
+        // as 0.0025865964): those are read again exactly.
+        if (significandDigits(text) > kDigitsReadFast && !readExactly(text, d))
+            return Result::Bad;
+        if (d != 0 && !e.recording())
+            return failed(e.number(d, {}));
         if (d == 0 && text.find_first_of(".eE") == std::string_view::npos) {
             d = 0;
             if (text == "-0")
@@ -496,6 +499,71 @@ private:
         }
         return failed(e.number(d, text));
     }
+
+    // Digits before the exponent, leading zeros included.
+    static size_t significandDigits(std::string_view text) {
+        size_t digits = 0;
+        for (char c : text) {
+            if (c == 'e' || c == 'E')
+                break;
+            digits += c >= '0' && c <= '9';
+        }
+        return digits;
+    }
+
+    // The nearest double to a JSON number's text. Beyond the double range there is none: the exact parse
+    // says so. Below it the nearest is a zero of the number's sign.
+    static bool readExactly(std::string_view text, double& d) {
+        char const* const last = text.data() + text.size();
+        auto const r = std::from_chars(text.data(), last, d);
+        if (r.ec == std::errc() && r.ptr == last)
+            return true;
+        if (r.ec != std::errc::result_out_of_range || magnitudeAtLeastOne(text))
+            return false;
+        d = text.front() == '-' ? -0.0 : 0.0;
+        return true;
+    }
+
+    // Whether a JSON number with a non-zero digit is 1 or more in magnitude: the power of ten of its first
+    // non-zero digit, plus the exponent, is 0 or more.
+    static bool magnitudeAtLeastOne(std::string_view text) {
+        int64_t power = 0;
+        int64_t place = 0;  // of the current fractional digit, -1 for the first
+        bool found = false, fraction = false;
+        size_t i = 0;
+        for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+            char const c = text[i];
+            if (c == '.') {
+                fraction = true;
+                continue;
+            }
+            if (c < '0' || c > '9')
+                continue;
+            if (fraction)
+                --place;
+            if (!found && c != '0') {
+                found = true;
+                power = fraction ? place : 0;
+            } else if (found && !fraction) {
+                ++power;
+            }
+        }
+        if (!found)
+            return false;
+        int64_t exponent = 0;
+        bool negative = false;
+        for (++i; i < text.size(); ++i) {
+            char const c = text[i];
+            if (c == '-')
+                negative = true;
+            else if (c >= '0' && c <= '9' && exponent < 1000000000)
+                exponent = exponent * 10 + (c - '0');
+        }
+        return power + (negative ? -exponent : exponent) >= 0;
+    }
+
+    // Up to this many digits simdjson reads a number as the nearest double.
+    static size_t const kDigitsReadFast = 15;
 
     // One level more while it lives.
     struct Deeper {

@@ -17,6 +17,7 @@
 #include "dzextramodifierio.h"
 #include "dzfacetmesh.h"
 #include "dzfixtures.h"
+#include "dznumbertexts.h"
 #include "dzfloatproperty.h"
 #include "dzkeptmodifier.h"
 #include "dzlegacybinding.h"
@@ -775,6 +776,55 @@ TEST_F(SceneFile, NumbersThatFitAFloatAreReadAsTheNearestFloat) {
     expectSameBits(n->getOrigin(), {FLT_MAX, -FLT_MAX, 0});
     EXPECT_EQ(n->getLocalRot().m_w, 1e300);
     expectSameBits(n->getObject()->getCurrentShape()->getGeometry()->getVertex(0), {0.1f, -0.0f, FLT_MAX});
+}
+
+// Numbers of more digits than a double holds, or below its range, read as the nearest double at every place
+// the host reads, by both parses (a member nested deeper than the fast one follows sends the file to the
+// exact one), and save and load again unchanged: a single-precision value is the nearest double's float, a
+// negative zero keeps its sign.
+TEST_F(SceneFile, EveryNumberIsReadAsTheNearestValueWhateverItsLength) {
+    auto morph = [](DzNode const& n) { return qobject_cast<DzMorph*>(n.getObject()->getModifier(0)); };
+    struct Place {
+        char const* name;
+        std::string node;  // the node's members after its name; "#" stands for the number
+        bool singlePrecision;
+        std::function<double(DzNode const&)> read;
+    } const places[] = {
+        {"vertex", R"("object": {"shape": {"vertices": [[0, #, 0]]}})", true,
+         [](DzNode const& n) { return n.getObject()->getCurrentShape()->getGeometry()->getVertex(0).m_y; }},
+        {"origin", R"("origin": [#, 0, 0])", true, [](DzNode const& n) { return n.getOrigin().m_x; }},
+        {"position", R"("position": [0, 0, #])", true, [](DzNode const& n) { return n.getLocalPos().m_z; }},
+        {"rotation", R"("rotation": [1, 0, #, 0])", false,
+         [](DzNode const& n) { return n.getLocalRot().m_y; }},
+        {"morph value",
+         R"("object": {"modifiers": [{"type": "host/morph", "name": "M", "property": {"value": #}}]})", true,
+         [&](DzNode const& n) { return morph(n)->getValueProperty()->getValue(); }},
+        {"morph delta", R"("object": {"shape": {"vertices": [[0, 0, 0]]}, "modifiers": [{"type": "host/morph",
+             "name": "M", "deltas": {"values": [[0, 0, #, 0]]}}]})",
+         true, [&](DzNode const& n) { return morph(n)->getDeltas()->getDelta(0).m_y; }},
+    };
+    std::string const deep = R"("deep": )" + std::string(1100, '[') + std::string(1100, ']') + ", ";
+    for (Place const& place : places) {
+        for (bool const exact : {false, true}) {
+            for (dztest::NumberText const& number : dztest::longNumberTexts()) {
+                SCOPED_TRACE(std::string(place.name) + (exact ? ", exact parse: " : ": ") +
+                             number.text.substr(0, 60));
+                std::string node = place.node;
+                node.replace(node.find('#'), 1, number.text);
+                writeFile(path(), QByteArray::fromStdString(R"({"file_version": 1, )" + (exact ? deep : "") +
+                                                            R"("nodes": [{"name": "N", )" + node + "}]}"));
+                QString error;
+                ASSERT_TRUE(scene->loadScene(path(), &error)) << error.toStdString();
+                double const expected =
+                    place.singlePrecision ? double(float(number.nearest)) : number.nearest;
+                double read = place.read(*scene->getNode(0));
+                EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << read << " for " << expected;
+                roundTrip();
+                read = place.read(*scene->getNode(0));
+                EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << read << " for " << expected;
+            }
+        }
+    }
 }
 
 // Text the fast parse hands on to the exact one (nesting deeper than it follows) reads all the same; an
