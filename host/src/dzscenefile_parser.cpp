@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 #include <string>
@@ -27,8 +28,47 @@ using dzscenefile::kJsonPadding;
 using dzscenefile::RawTextRecorder;
 
 static_assert(simdjson::SIMDJSON_PADDING <= kJsonPadding);
+static_assert(dzscenefile::kMaxTextSize <= simdjson::SIMDJSON_MAXSIZE_BYTES);
 
 namespace {
+
+// What may follow the top object.
+bool isJsonWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The offset of the first byte after the text's top object that is no white space. The object has been
+// parsed: its strings are closed and its brackets balanced.
+size_t afterTopObject(std::string_view text) {
+    int64_t depth = 0;
+    bool inString = false;
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+        char const c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            break;
+        }
+    }
+    for (++i; i < text.size() && isJsonWhiteSpace(text[i]);) ++i;
+    return std::min(i, text.size());
+}
+
+QString afterTop(size_t offset, QString const& what) {
+    return QStringLiteral("after the top object, at byte offset %1: %2").arg(offset).arg(what);
+}
+
+QString nulInside(size_t offset) {
+    return QStringLiteral("a NUL byte at byte offset %1, which JSON text never holds").arg(offset);
+}
 
 // The parse's events to the handler tree, keeping the handlers the tree hands over. A value whose handler is
 // null is skipped whole. Knows where it is, for its messages. Handlers that are raw-text recorders get the
@@ -43,6 +83,8 @@ public:
     }
 
     QString const& error() const { return m_error; }
+    // The top object has ended: what follows it may only be white space.
+    bool topClosed() const { return m_topClosed; }
     bool recording() {
         if (!m_recorderFrames.empty())
             dropSilentRecorders();
@@ -267,6 +309,7 @@ private:
         if (f.item && f.item != &m_root && --m_itemsOnStack[f.item] == 0)
             m_itemsOnStack.erase(f.item);
         m_stack.pop_back();
+        m_topClosed = m_stack.empty();
         if (!m_stack.empty() && !m_stack.back().object)
             ++m_stack.back().index;
         return m_stack.size() != 1 || endKeptMember();
@@ -304,7 +347,8 @@ private:
 
     bool fail(QString const& message, bool atCurrent) {
         QString const where = path(atCurrent);
-        m_error = where.isEmpty() ? message : QStringLiteral("at %1: %2").arg(where, message);
+        QString const what = dzscenefile::shortenedMessage(message);
+        m_error = where.isEmpty() ? what : QStringLiteral("at %1: %2").arg(where, what);
         return false;
     }
 
@@ -334,6 +378,7 @@ private:
     std::type_info const* m_castType = nullptr;  // the last type recorderOf cast
     std::ptrdiff_t m_castOffset = 0;
     bool m_castIsRecorder = false;
+    bool m_topClosed = false;
     QString m_error;
 };
 
@@ -341,7 +386,9 @@ private:
 // where in the text.
 class NlohmannSax final : public nlohmann::json_sax<nlohmann::json> {
 public:
-    explicit NlohmannSax(SceneEvents& events) : e(events) {}
+    // The text ends where the file has a NUL when cutAtNul is set.
+    NlohmannSax(SceneEvents& events, std::string_view text, bool cutAtNul)
+        : e(events), m_text(text), m_cutAtNul(cutAtNul) {}
 
     bool null() override { return e.null(); }
     bool boolean(bool v) override { return e.boolean(v); }
@@ -355,7 +402,11 @@ public:
     bool end_object() override { return e.endObject(); }
     bool start_array(std::size_t) override { return e.startArray(); }
     bool end_array() override { return e.endArray(); }
-    bool parse_error(std::size_t, std::string const&, nlohmann::detail::exception const& x) override {
+    bool parse_error(std::size_t position, std::string const&,
+                     nlohmann::detail::exception const& x) override {
+        // The end of the text was read: nlohmann counts that as a character.
+        if (m_cutAtNul && position > m_text.size())
+            return e.syntaxError(nulInside(m_text.size()));
         // Without nlohmann's "[json.exception.parse_error.101] " tag.
         std::string text = x.what();
         if (text.rfind("[json.exception.", 0) == 0) {
@@ -363,11 +414,16 @@ public:
             if (end != std::string::npos)
                 text.erase(0, end + 2);
         }
-        return e.syntaxError(QString::fromStdString(text));
+        QString message = QString::fromStdString(text);
+        if (e.topClosed())
+            message = afterTop(afterTopObject(m_text), message);
+        return e.syntaxError(message);
     }
 
 private:
     SceneEvents& e;
+    std::string_view m_text;
+    bool m_cutAtNul;
 };
 
 // simdjson's On-Demand stream to the scene's events: the fast parse. Every value is visited, skipped ones
@@ -380,6 +436,7 @@ public:
 
     explicit SimdjsonWalk(SceneEvents& events) : e(events) {}
 
+    // The text is followed by at least kJsonPadding readable bytes.
     Result run(std::string_view text) {
         simdjson::ondemand::parser parser;
         m_maxDepth = parser.max_depth();
@@ -614,12 +671,16 @@ void dzscenefile::appendJsonString(std::string& out, std::string_view utf8) {
 QString dzscenefile::parseJson(std::string_view text, DzAssetFile& file, DzAssetJsonItem& root, bool fast,
                                bool& slowNeeded) {
     slowNeeded = false;
+    // Neither parse reads past a NUL (nlohmann takes it for the end), so the text ends there, and the NUL is
+    // named: inside the top object it cuts the text short, after it it is more than white space.
+    size_t const nul = text.find('\0');
+    std::string_view const body = text.substr(0, nul);
     SceneEvents events(file, root);
     try {
         if (fast) {
-            switch (SimdjsonWalk(events).run(text)) {
+            switch (SimdjsonWalk(events).run(body)) {
                 case SimdjsonWalk::Result::Done:
-                    return QString();
+                    break;
                 case SimdjsonWalk::Result::Failed:
                     return events.error().isEmpty() ? QStringLiteral("the file could not be read")
                                                     : events.error();
@@ -627,12 +688,18 @@ QString dzscenefile::parseJson(std::string_view text, DzAssetFile& file, DzAsset
                     slowNeeded = true;
                     return QStringLiteral("the file could not be read");
             }
+        } else {
+            NlohmannSax sax(events, body, nul != std::string_view::npos);
+            if (!nlohmann::json::sax_parse(body.begin(), body.end(), &sax))
+                return events.error().isEmpty() ? QStringLiteral("the file could not be read")
+                                                : events.error();
         }
-        NlohmannSax sax(events);
-        if (!nlohmann::json::sax_parse(text.begin(), text.end(), &sax))
-            return events.error().isEmpty() ? QStringLiteral("the file could not be read") : events.error();
+    } catch (std::bad_alloc const&) {
+        return QStringLiteral("there is not enough memory to read it");
     } catch (std::exception const& e) {
-        return QString::fromUtf8(e.what());
+        return shortenedMessage(QString::fromUtf8(e.what()));
     }
+    if (nul != std::string_view::npos)
+        return afterTop(nul, QStringLiteral("a NUL byte, where only white space may follow"));
     return QString();
 }

@@ -31,6 +31,7 @@
 #include "dzskinbinding.h"
 #include "idzjsonio.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -824,6 +825,92 @@ TEST_F(SceneFile, EveryNumberIsReadAsTheNearestValueWhateverItsLength) {
                 EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << read << " for " << expected;
             }
         }
+    }
+}
+
+// The whole file is the scene: what follows the top object may only be white space, and the byte offset of
+// anything else is named, as is a NUL inside the object (where the text would seem to end). A file the memory
+// could not hold is refused before a byte is read. The open scene stays as it was.
+TEST_F(SceneFile, AnythingButTheSceneInTheFileIsRefusedWithItsOffset) {
+    std::string const whole = R"({"file_version": 1, "nodes": [{"name": "N"}]})";
+    std::string const nul(1, '\0');
+    QString const end = QString::number(whole.size());
+    struct Case {
+        std::string text;
+        QString message;  // after the file name
+    } const cases[] = {
+        {whole + nul + "garbage",
+         "after the top object, at byte offset " + end + ": a NUL byte, where only white space may follow"},
+        {whole + " \n\t" + nul + nul, "after the top object, at byte offset " +
+                                          QString::number(whole.size() + 3) +
+                                          ": a NUL byte, where only white space may follow"},
+        {whole + "\n x", "after the top object, at byte offset " + QString::number(whole.size() + 2) +
+                             ": parse error at line 2, column 2: syntax error while parsing value - invalid "
+                             "literal; last read: '\"N\"}]}\\n x'; expected end of input"},
+        {whole + " {}", "after the top object, at byte offset " + QString::number(whole.size() + 1) +
+                            ": parse error at line 1, column " + QString::number(whole.size() + 2) +
+                            ": syntax error while parsing value - unexpected '{'; expected end of input"},
+        {R"({"file_version": 1, "nodes": [{"name": "N)" + nul + R"("}]})",
+         "at nodes[0].name: a NUL byte at byte offset 41, which JSON text never holds"},
+        {R"({"file_version": 1, "nodes": [)" + nul + "]}",
+         "at nodes[0]: a NUL byte at byte offset 30, which JSON text never holds"},
+        {nul + whole, "a NUL byte at byte offset 0, which JSON text never holds"},
+    };
+    DzNode* existing = dztest::makeNode("Existing", dztest::makeGrid(1, 1));
+    scene->addNode(existing);
+    auto expectRefused = [&](QString const& message) {
+        QString error;
+        EXPECT_FALSE(scene->loadScene(path(), &error));
+        EXPECT_EQ(error.toStdString(),
+                  QString("cannot load scene file \"%1\": %2").arg(path(), message).toStdString());
+        ASSERT_EQ(scene->getNumNodes(), 1);
+        EXPECT_EQ(scene->getNode(0), existing);
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeFile(path(), QByteArray::fromStdString(c.text));
+        expectRefused(c.message);
+    }
+
+    // A scene followed by a quarter of a gigabyte of NULs (sparse), then a file of 64 GB.
+    writeFile(path(), QByteArray::fromStdString(whole));
+    ASSERT_EQ(::truncate(QFile::encodeName(path()).constData(), off_t(256) << 20), 0);
+    expectRefused("after the top object, at byte offset " + end +
+                  ": a NUL byte, where only white space may follow");
+    ASSERT_EQ(::truncate(QFile::encodeName(path()).constData(), off_t(64) << 30), 0);
+    QString error;
+    EXPECT_FALSE(scene->loadScene(path(), &error));
+    EXPECT_TRUE(
+        error.startsWith(QString("cannot load scene file \"%1\": it is too large to be read: 68719476736 "
+                                 "bytes, where at most ")
+                             .arg(path())))
+        << error.toStdString();
+    EXPECT_EQ(scene->getNode(0), existing);
+}
+
+// However much of the file a parser's message quotes (a number of a hundred thousand digits), the message
+// stays readable: its middle gives way to "...".
+TEST_F(SceneFile, AMessageThatQuotesTheFileIsShortened) {
+    std::string const digits = "1" + std::string(100000, '0');
+    struct Case {
+        std::string text;
+        std::string head;  // the message before the "..."
+        std::string tail;  // after it
+    } const cases[] = {
+        {R"({"file_version": 1, "nodes": [{"name": "N", "origin": [)" + digits + "]}]}",
+         "at nodes[0].origin[0]: number overflow parsing '1" + std::string(134, '0'),
+         std::string(199, '0') + "'"},
+        {R"({"file_version": 1, "huge": -)" + digits + ".5}",
+         "at huge: number overflow parsing '-1" + std::string(133, '0'), std::string(197, '0') + ".5'"},
+    };
+    for (Case const& c : cases) {
+        writeFile(path(), QByteArray::fromStdString(c.text));
+        QString error;
+        EXPECT_FALSE(scene->loadScene(path(), &error));
+        std::string const message =
+            error.mid(QString("cannot load scene file \"%1\": ").arg(path()).size()).toStdString();
+        EXPECT_EQ(message, c.head + "..." + c.tail);
+        EXPECT_TRUE(logHas(error));
     }
 }
 
