@@ -539,22 +539,30 @@ private:
         double d = 0;
         if (v.get_double().get(d))
             return Result::Bad;
+        // The token runs to the next comma or bracket: the white space before it is cut off where it counts.
         std::string_view text = v.raw_json_token();
-        size_t const end = text.find_first_of(" \t\n\r");
-        if (end != std::string_view::npos)
-            text = text.substr(0, end);
         // simdjson 3.0.1 misreads some numbers of more digits than a double holds (0.279287757447621682752
-        // as 0.0025865964): those are read again exactly.
-        if (significandDigits(text) > kDigitsReadFast && !readExactly(text, d))
-            return Result::Bad;
+        // as 0.0025865964): those are read again exactly. A shorter token has not enough digits.
+        if (text.size() > kDigitsReadFast) {
+            text = withoutWhiteSpace(text);
+            if (significandDigits(text) > kDigitsReadFast && !readExactly(text, d))
+                return Result::Bad;
+        }
         if (d != 0 && !e.recording())
             return failed(e.number(d, {}));
+        text = withoutWhiteSpace(text);
         if (d == 0 && text.find_first_of(".eE") == std::string_view::npos) {
             d = 0;
             if (text == "-0")
                 text = "0";
         }
         return failed(e.number(d, text));
+    }
+
+    static std::string_view withoutWhiteSpace(std::string_view token) {
+        size_t end = 0;
+        while (end < token.size() && !isJsonWhiteSpace(token[end])) ++end;
+        return token.substr(0, end);
     }
 
     // Digits before the exponent, leading zeros included.
