@@ -414,13 +414,23 @@ public:
             if (end != std::string::npos)
                 text.erase(0, end + 2);
         }
-        QString message = QString::fromStdString(text);
+        QString message = shortenedToken(QString::fromStdString(text));
         if (e.topClosed())
             message = afterTop(afterTopObject(m_text), message);
         return e.syntaxError(message);
     }
 
 private:
+    // nlohmann quotes a number out of range whole: its first and last digits are enough to find it.
+    static QString shortenedToken(QString const& message) {
+        QString const mark = QStringLiteral("number overflow parsing '");
+        int const keep = 20;
+        if (!message.startsWith(mark) || !message.endsWith('\'') || message.size() <= mark.size() + 3 * keep)
+            return message;
+        QString const token = message.mid(mark.size(), message.size() - mark.size() - 1);
+        return mark + token.left(keep) + QStringLiteral("...") + token.right(keep) + '\'';
+    }
+
     SceneEvents& e;
     std::string_view m_text;
     bool m_cutAtNul;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dzapp.h"
+#include "dzassetfile.h"
 #include "dzassetjsonitem.h"
 #include "dzclassfactory.h"
 #include "dzextramodifierio.h"
@@ -93,6 +94,10 @@ public:
         return true;
     }
     bool addStringMember(QString const& name, QString const& v) override {
+        if (name == "refused") {
+            getFile()->setError("the text is refused: " + v);
+            return false;
+        }
         g_calls << m_prefix + QString("text %1=%2").arg(name, v);
         return true;
     }
@@ -888,20 +893,31 @@ TEST_F(SceneFile, AnythingButTheSceneInTheFileIsRefusedWithItsOffset) {
     EXPECT_EQ(scene->getNode(0), existing);
 }
 
-// However much of the file a parser's message quotes (a number of a hundred thousand digits), the message
-// stays readable: its middle gives way to "...".
+// However much of the file a message quotes (a number of a hundred thousand digits, a text of megabytes that
+// an IO class names), it stays readable: its middle gives way to "...".
 TEST_F(SceneFile, AMessageThatQuotesTheFileIsShortened) {
+    DzPlugin plugin("test");
+    DzTClassFactory<RecordingIO> factory(DzGuid::fromString("{00000000-0000-0000-0000-00000000a001}"));
+    plugin.addClassFactory(&factory);
+    plugin.addIOClassRegistration("test/modifier/recorded", &RecordingIO::staticMetaObject,
+                                  &RecordedModifier::staticMetaObject);
     std::string const digits = "1" + std::string(100000, '0');
+    std::string const text(1000000, 'x');
     struct Case {
         std::string text;
-        std::string head;  // the message before the "..."
-        std::string tail;  // after it
+        std::string message;
     } const cases[] = {
         {R"({"file_version": 1, "nodes": [{"name": "N", "origin": [)" + digits + "]}]}",
-         "at nodes[0].origin[0]: number overflow parsing '1" + std::string(134, '0'),
-         std::string(199, '0') + "'"},
-        {R"({"file_version": 1, "huge": -)" + digits + ".5}",
-         "at huge: number overflow parsing '-1" + std::string(133, '0'), std::string(197, '0') + ".5'"},
+         "at nodes[0].origin[0]: number overflow parsing '1" + std::string(19, '0') + "..." +
+             std::string(20, '0') + "'"},
+        {R"({"file_version": 1, "huge": -)" + digits + ".5e7}", "at huge: number overflow parsing '-1" +
+                                                                    std::string(18, '0') + "..." +
+                                                                    std::string(16, '0') + ".5e7'"},
+        {R"({"file_version": 1, "nodes": [{"name": "N", "object": {"modifiers": [{"type": "test/modifier/recorded",
+             "extra": {"refused": ")" +
+             text + R"("}}]}}]})",
+         "at nodes[0].object.modifiers[0].extra.refused: the text is refused: " + std::string(139, 'x') +
+             "..." + std::string(200, 'x')},
     };
     for (Case const& c : cases) {
         writeFile(path(), QByteArray::fromStdString(c.text));
@@ -909,7 +925,7 @@ TEST_F(SceneFile, AMessageThatQuotesTheFileIsShortened) {
         EXPECT_FALSE(scene->loadScene(path(), &error));
         std::string const message =
             error.mid(QString("cannot load scene file \"%1\": ").arg(path()).size()).toStdString();
-        EXPECT_EQ(message, c.head + "..." + c.tail);
+        EXPECT_EQ(message, c.message);
         EXPECT_TRUE(logHas(error));
     }
 }
