@@ -857,8 +857,8 @@ TEST_F(SceneFile, AnythingButTheSceneInTheFileIsRefusedWithItsOffset) {
                             ": syntax error while parsing value - unexpected '{'; expected end of input"},
         // Brackets and quotes inside texts do not end the top object.
         {R"({"file_version": 1, "nodes": [{"name": "}]\"{["}]} ])",
-         "after the top object, at byte offset 51: parse error at line 1, column 52: syntax error while parsing "
-         "value - unexpected ']'; expected end of input"},
+         "after the top object, at byte offset 51: parse error at line 1, column 52: syntax error while "
+         "parsing value - unexpected ']'; expected end of input"},
         {R"({"file_version": 1, "nodes": [{"name": "N)" + nul + R"("}]})",
          "at nodes[0].name: a NUL byte at byte offset 41, which JSON text never holds"},
         {R"({"file_version": 1, "nodes": [)" + nul + "]}",
