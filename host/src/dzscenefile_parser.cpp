@@ -404,9 +404,6 @@ public:
     bool end_array() override { return e.endArray(); }
     bool parse_error(std::size_t position, std::string const&,
                      nlohmann::detail::exception const& x) override {
-        // The end of the text was read: nlohmann counts that as a character.
-        if (m_cutAtNul && position > m_text.size())
-            return e.syntaxError(nulInside(m_text.size()));
         // Without nlohmann's "[json.exception.parse_error.101] " tag.
         std::string text = x.what();
         if (text.rfind("[json.exception.", 0) == 0) {
@@ -414,9 +411,12 @@ public:
             if (end != std::string::npos)
                 text.erase(0, end + 2);
         }
-        QString message = shortenedToken(QString::fromStdString(text));
+        QString const message = shortenedToken(QString::fromStdString(text));
         if (e.topClosed())
-            message = afterTop(afterTopObject(m_text), message);
+            return e.syntaxError(afterTop(afterTopObject(m_text), message));
+        // The end of the text was read (nlohmann counts that as a character): the NUL cut the scene short.
+        if (m_cutAtNul && position > m_text.size())
+            return e.syntaxError(nulInside(m_text.size()));
         return e.syntaxError(message);
     }
 

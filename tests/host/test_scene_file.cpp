@@ -864,6 +864,11 @@ TEST_F(SceneFile, AnythingButTheSceneInTheFileIsRefusedWithItsOffset) {
         {R"({"file_version": 1, "nodes": [)" + nul + "]}",
          "at nodes[0]: a NUL byte at byte offset 30, which JSON text never holds"},
         {nul + whole, "a NUL byte at byte offset 0, which JSON text never holds"},
+        {whole + " tru" + nul + "e",
+         "after the top object, at byte offset " + QString::number(whole.size() + 1) +
+             ": parse error at line 1, column " + QString::number(whole.size() + 5) +
+             ": syntax error while parsing value - invalid literal; last read: '\"N\"}]} tru'; expected end "
+             "of input"},
     };
     DzNode* existing = dztest::makeNode("Existing", dztest::makeGrid(1, 1));
     scene->addNode(existing);
