@@ -2,7 +2,9 @@
 // loads is valid JSON, is evaluated (every modifier applied) and must survive: it saves (the reader takes no
 // value a scene file cannot hold), and load, save, load, save gives the same file twice and the same scene
 // (meshes, transforms, modifiers and their deltas bit for bit, the members kept for another program at every
-// level) after both loads.
+// level) after both loads. The reader's two parses (simdjson's, and nlohmann's for text that one does not
+// take) must read the same: where the fast one takes the text, the exact one reads every value alike, bit for
+// bit.
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,10 +16,13 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "dzapp.h"
+#include "dzassetfile.h"
+#include "dzassetjsonitem.h"
 #include "dzclassfactory.h"
 #include "dzfacetmesh.h"
 #include "dzfloatproperty.h"
@@ -29,6 +34,7 @@
 #include "dzplugin.h"
 #include "dzscene.h"
 #include "dzscenefile.h"
+#include "dzscenefile_p.h"
 #include "dzshape.h"
 #include "dzskinbinding.h"
 #include "pf_modifier.h"
@@ -176,6 +182,96 @@ std::string fingerprintOf(DzScene const& scene) {
     return f.bytes();
 }
 
+// Every event of a parse as bytes: a tag, then the value (a double's bits, a text's UTF-8). Each member of
+// the top object also gives the text the parse records for it (numbers in the file's own text), as it does
+// for a kept modifier.
+class EventLog final : public DzAssetJsonItem, public dzscenefile::RawTextRecorder {
+public:
+    EventLog(DzAssetFile* file, std::string& out, bool top) : DzAssetJsonItem(file), m_out(out), m_top(top) {
+        keepRawText = !top;
+    }
+
+    DzAssetJsonItem* startMemberObject(QString const& name) override { return open('{', &name); }
+    DzAssetJsonItem* startMemberArray(QString const& name) override { return open('[', &name); }
+    bool addMember(QString const& name, double v) override { return key(name) && number(v); }
+    bool addStringMember(QString const& name, QString const& v) override { return key(name) && text('s', v); }
+    bool addBoolMember(QString const& name, bool v) override { return key(name) && boolean(v); }
+    bool addNullMember(QString const& name) override { return key(name) && tag('z'); }
+    DzAssetJsonItem* startObject() override { return open('{', nullptr); }
+    DzAssetJsonItem* startArray() override { return open('[', nullptr); }
+    bool addItem(double v) override { return number(v); }
+    bool addStringItem(QString const& v) override { return text('s', v); }
+    bool addBoolItem(bool v) override { return boolean(v); }
+    bool addNullItem() override { return tag('z'); }
+    bool finish() override {
+        tag('}');
+        if (!m_top && m_depth-- == 0) {
+            m_out += 'r';
+            m_out += rawText;
+        }
+        return true;
+    }
+
+private:
+    DzAssetJsonItem* open(char bracket, QString const* name) {
+        if (name)
+            key(*name);
+        tag(bracket);
+        if (m_top)
+            return new EventLog(getFile(), m_out, false);
+        ++m_depth;
+        return this;
+    }
+    bool key(QString const& name) { return text('k', name); }
+    bool tag(char t) {
+        m_out += t;
+        return true;
+    }
+    bool text(char t, QString const& v) {
+        QByteArray const u = v.toUtf8();
+        tag(t);
+        m_out += std::to_string(u.size()) + ':';
+        m_out.append(u.constData(), size_t(u.size()));
+        return true;
+    }
+    bool number(double v) {
+        tag('n');
+        m_out.append(reinterpret_cast<char const*>(&v), sizeof v);
+        return true;
+    }
+    bool boolean(bool v) { return tag(v ? 't' : 'f'); }
+
+    std::string& m_out;
+    bool const m_top;
+    int64_t m_depth = 0;  // of the values inside this member's own
+};
+
+// One parse's events, or its error.
+QString parseEvents(std::string_view text, bool fast, std::string& events, bool& slowNeeded) {
+    DzAssetFile file(QStringLiteral("fuzz.json"));
+    EventLog root(&file, events, true);
+    return dzscenefile::parseJson(text, file, root, fast, slowNeeded);
+}
+
+// The reader's two parses read the same values from the text, followed by its padding.
+void checkParsesAgree(std::string_view text) {
+    std::string fast, exact;
+    bool slowNeeded = false;
+    QString const fastError = parseEvents(text, true, fast, slowNeeded);
+    if (slowNeeded)
+        return;
+    QString const exactError = parseEvents(text, false, exact, slowNeeded);
+    if (fastError.isEmpty() != exactError.isEmpty())
+        fail(fastError.isEmpty() ? "the exact parse refuses text the fast one takes"
+                                 : "the fast parse refuses text the exact one takes",
+             fastError + exactError);
+    if (fastError.isEmpty() && fast != exact) {
+        size_t at = 0;
+        while (at < fast.size() && at < exact.size() && fast[at] == exact[at]) ++at;
+        fail("the two parses read different values", QStringLiteral("at event byte %1").arg(at));
+    }
+}
+
 QByteArray readAll(QString const& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -189,6 +285,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+    std::string padded(reinterpret_cast<char const*>(data), size);
+    padded.append(dzscenefile::kJsonPadding, '\0');
+    checkParsesAgree(std::string_view(padded.data(), size));
     DzScene& scene = *dzScene;
     std::istringstream in(std::string(reinterpret_cast<char const*>(data), size));
     if (dzLoadSceneFromStream(scene, in, QStringLiteral("fuzz.json"), nullptr)) {

@@ -1,15 +1,27 @@
+#include <cmath>
+
 #include "dznode.h"
 #include "dzobject.h"
 
+namespace {
+
+// Equal, zeros of one sign: -0 is a value of its own, which a scene file keeps.
+bool same(DzVec3 const& a, DzVec3 const& b) {
+    return a == b && std::signbit(a.m_x) == std::signbit(b.m_x) &&
+           std::signbit(a.m_y) == std::signbit(b.m_y) && std::signbit(a.m_z) == std::signbit(b.m_z);
+}
+
+}  // namespace
+
 void DzNode::setOrigin(DzVec3 const& origin) {
-    if (origin == m_origin)
+    if (same(origin, m_origin))
         return;
     m_origin = origin;
     onTransformChanged();
 }
 
 void DzNode::setLocalPos(DzVec3 const& position) {
-    if (position == m_position)
+    if (same(position, m_position))
         return;
     m_position = position;
     onTransformChanged();
@@ -21,7 +33,7 @@ void DzNode::setLocalRot(DzQuat const& rotation) {
 }
 
 void DzNode::setLocalScale(DzVec3 const& scale) {
-    if (scale == m_scale)
+    if (same(scale, m_scale))
         return;
     m_scale = scale;
     onTransformChanged();

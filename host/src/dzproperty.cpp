@@ -2,6 +2,7 @@
 #include "dzproperty.h"
 
 #include <algorithm>
+#include <cmath>
 
 // ---- DzElement's properties ----
 
@@ -46,7 +47,8 @@ float DzFloatProperty::clampedValue(float value) const {
 
 void DzFloatProperty::setValue(float value) {
     float const v = clampedValue(value);
-    if (v == m_value)
+    // -0 is a value of its own, which a scene file keeps.
+    if (v == m_value && std::signbit(v) == std::signbit(m_value))
         return;
     m_value = v;
     emit currentValueChanged();

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include <string_view>
 #include <system_error>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -39,20 +42,23 @@ QString dzscenefile::quoted(QString const& text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-QString dzscenefile::shortened(QString const& text) {
-    int const kMax = 200, kHead = 80, kTail = 100;
-    if (text.size() <= kMax)
+namespace {
+
+// The text, or its first head and last tail characters around "...", cut between two steps of a path where
+// one is near.
+QString shortenedTo(QString const& text, int maxSize, int headSize, int tailSize) {
+    if (text.size() <= maxSize)
         return text;
     // Between two steps of a path ("a.b[3]") where one is near the cut.
     auto isStep = [](QChar c) { return c == QLatin1Char('.') || c == QLatin1Char('['); };
-    int head = kHead;
-    for (int i = kHead; i > kHead / 2; --i)
+    int head = headSize;
+    for (int i = headSize; i > headSize / 2; --i)
         if (isStep(text[i])) {
             head = i;
             break;
         }
-    int tail = text.size() - kTail;
-    for (int i = tail; i < text.size() - kTail / 2; ++i)
+    int tail = text.size() - tailSize;
+    for (int i = tail; i < text.size() - tailSize / 2; ++i)
         if (isStep(text[i])) {
             tail = i;
             break;
@@ -63,6 +69,16 @@ QString dzscenefile::shortened(QString const& text) {
     if (text[tail].isLowSurrogate())
         ++tail;
     return text.left(head) + QStringLiteral("...") + text.mid(tail);
+}
+
+}  // namespace
+
+QString dzscenefile::shortened(QString const& text) {
+    return shortenedTo(text, 200, 80, 100);
+}
+
+QString dzscenefile::shortenedMessage(QString const& text) {
+    return shortenedTo(text, 400, 160, 200);
 }
 
 QString dzscenefile::systemError(int error) {
@@ -123,12 +139,35 @@ struct PaddedText {
     size_t size = 0;
 
     std::string_view view() const { return std::string_view(bytes.get(), size); }
-    void allocate(size_t n) {
-        bytes.reset(new char[n + kJsonPadding]);
+    // False when the memory cannot hold it.
+    bool allocate(size_t n) {
+        bytes.reset(new (std::nothrow) char[n + kJsonPadding]);
+        if (!bytes)
+            return false;
         std::memset(bytes.get() + n, 0, kJsonPadding);
         size = n;
+        return true;
     }
 };
+
+// Why a file of that size is not read, or empty. The parse takes at most kMaxTextSize bytes, and the text
+// must fit the machine's memory: a sparse file of many gigabytes would fail the allocation or fill the
+// memory.
+QString tooLarge(uint64_t size) {
+    uint64_t limit = kMaxTextSize;
+    long const pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        limit = std::min(limit, uint64_t(pages) * uint64_t(pageSize));
+    if (size <= limit)
+        return QString();
+    return QStringLiteral("it is too large to be read: %1 bytes, where at most %2 can be held")
+        .arg(size)
+        .arg(limit);
+}
+
+QString noMemory(uint64_t size) {
+    return QStringLiteral("there is not enough memory to read its %1 bytes").arg(size);
+}
 
 }  // namespace
 
@@ -171,15 +210,25 @@ bool dzLoadSceneFromText(DzScene& scene, std::string_view text, QString const& f
 }
 
 bool dzLoadSceneFromStream(DzScene& scene, std::istream& in, QString const& fileName, QString* errorMessage) {
-    std::string const whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        report(QStringLiteral("cannot load scene file %1: reading failed").arg(quoted(fileName)),
-               errorMessage);
+    PaddedText text;
+    QString error;
+    try {
+        std::string const whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in.bad())
+            error = QStringLiteral("reading failed");
+        else if (QString const large = tooLarge(whole.size()); !large.isEmpty())
+            error = large;
+        else if (!text.allocate(whole.size()))
+            error = noMemory(whole.size());
+        else
+            std::memcpy(text.bytes.get(), whole.data(), whole.size());
+    } catch (std::bad_alloc const&) {
+        error = QStringLiteral("there is not enough memory to read it");
+    }
+    if (!error.isEmpty()) {
+        report(QStringLiteral("cannot load scene file %1: %2").arg(quoted(fileName), error), errorMessage);
         return false;
     }
-    PaddedText text;
-    text.allocate(whole.size());
-    std::memcpy(text.bytes.get(), whole.data(), whole.size());
     return dzLoadSceneFromText(scene, text.view(), fileName, errorMessage);
 }
 
@@ -199,8 +248,11 @@ bool DzScene::loadScene(QString const& path, QString* errorMessage) {
             error = QStringLiteral("it is a folder");
         } else if (!S_ISREG(info.st_mode)) {
             error = QStringLiteral("it is not a regular file");
+        } else if (QString const large = tooLarge(uint64_t(info.st_size)); !large.isEmpty()) {
+            error = large;
+        } else if (!text.allocate(size_t(info.st_size))) {
+            error = noMemory(uint64_t(info.st_size));
         } else {
-            text.allocate(size_t(info.st_size));
             size_t done = 0;
             ssize_t n = 0;
             while (done < text.size && (n = ::read(fd, text.bytes.get() + done, text.size - done)) != 0) {

@@ -37,6 +37,9 @@ QString quoted(QString const& text);
 // The text, or for a long one (a JSON path thousands of levels deep, a name of megabytes from a file) its
 // beginning and end around "...", so that a message stays readable. A path is cut between its steps.
 QString shortened(QString const& text);
+// A message of the file's reading (a parser's, a handler's), shortened alike where it quotes megabytes of
+// the file (a number of a hundred thousand digits).
+QString shortenedMessage(QString const& text);
 // The text of an errno value, for messages about the file system. Take errno right after the call that
 // failed: anything in between may change it.
 QString systemError(int error);
@@ -120,6 +123,8 @@ bool writeScene(DzScene const& scene, std::FILE* file, QStringList& warnings, QS
 
 // Readable bytes the fast parse needs after the end of the text.
 size_t const kJsonPadding = 64;
+// The longest text the fast parse takes (simdjson's limit).
+size_t const kMaxTextSize = 0xFFFFFFFF;
 
 // Feeds the JSON text, followed by kJsonPadding readable bytes, to the handler tree under root. The reason it
 // failed, or empty. The fast parse (simdjson's) leaves text it does not take to the exact one (nlohmann's)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 #include <string>
@@ -29,8 +30,47 @@ using dzscenefile::kJsonPadding;
 using dzscenefile::RawTextRecorder;
 
 static_assert(simdjson::SIMDJSON_PADDING <= kJsonPadding);
+static_assert(dzscenefile::kMaxTextSize <= simdjson::SIMDJSON_MAXSIZE_BYTES);
 
 namespace {
+
+// What may follow the top object.
+bool isJsonWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The offset of the first byte after the text's top object that is no white space. The object has been
+// parsed: its strings are closed and its brackets balanced.
+size_t afterTopObject(std::string_view text) {
+    int64_t depth = 0;
+    bool inString = false;
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+        char const c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            break;
+        }
+    }
+    for (++i; i < text.size() && isJsonWhiteSpace(text[i]);) ++i;
+    return std::min(i, text.size());
+}
+
+QString afterTop(size_t offset, QString const& what) {
+    return QStringLiteral("after the top object, at byte offset %1: %2").arg(offset).arg(what);
+}
+
+QString nulInside(size_t offset) {
+    return QStringLiteral("a NUL byte at byte offset %1, which JSON text never holds").arg(offset);
+}
 
 // The parse's events to the handler tree, keeping the handlers the tree hands over. A value whose handler is
 // null is skipped whole. Knows where it is, for its messages. Handlers that are raw-text recorders get the
@@ -55,6 +95,8 @@ public:
     QString currentPath() const override { return path(true); }
 
     QString const& error() const { return m_error; }
+    // The top object has ended: what follows it may only be white space.
+    bool topClosed() const { return m_topClosed; }
     bool recording() {
         if (!m_recorderFrames.empty())
             dropSilentRecorders();
@@ -348,6 +390,7 @@ private:
         if (f.item && f.item != &m_root && --m_itemsOnStack[f.item] == 0)
             m_itemsOnStack.erase(f.item);
         m_stack.pop_back();
+        m_topClosed = m_stack.empty();
         if (!m_stack.empty() && !m_stack.back().object)
             ++m_stack.back().index;
         return endOfValue();
@@ -390,7 +433,8 @@ private:
 
     bool fail(QString const& message, bool atCurrent) {
         QString const where = path(atCurrent);
-        m_error = where.isEmpty() ? message : QStringLiteral("at %1: %2").arg(where, message);
+        QString const what = dzscenefile::shortenedMessage(message);
+        m_error = where.isEmpty() ? what : QStringLiteral("at %1: %2").arg(where, what);
         return false;
     }
 
@@ -424,6 +468,7 @@ private:
     std::type_info const* m_castType = nullptr;  // the last type castsOf cast; offsets -1 for none
     std::ptrdiff_t m_recorderOffset = -1;
     std::ptrdiff_t m_keeperOffset = -1;
+    bool m_topClosed = false;
     QString m_error;
 };
 
@@ -431,7 +476,9 @@ private:
 // where in the text.
 class NlohmannSax final : public nlohmann::json_sax<nlohmann::json> {
 public:
-    explicit NlohmannSax(SceneEvents& events) : e(events) {}
+    // The text ends where the file has a NUL when cutAtNul is set.
+    NlohmannSax(SceneEvents& events, std::string_view text, bool cutAtNul)
+        : e(events), m_text(text), m_cutAtNul(cutAtNul) {}
 
     bool null() override { return e.null(); }
     bool boolean(bool v) override { return e.boolean(v); }
@@ -445,7 +492,8 @@ public:
     bool end_object() override { return e.endObject(); }
     bool start_array(std::size_t) override { return e.startArray(); }
     bool end_array() override { return e.endArray(); }
-    bool parse_error(std::size_t, std::string const&, nlohmann::detail::exception const& x) override {
+    bool parse_error(std::size_t position, std::string const&,
+                     nlohmann::detail::exception const& x) override {
         // Without nlohmann's "[json.exception.parse_error.101] " tag.
         std::string text = x.what();
         if (text.rfind("[json.exception.", 0) == 0) {
@@ -453,11 +501,29 @@ public:
             if (end != std::string::npos)
                 text.erase(0, end + 2);
         }
-        return e.syntaxError(QString::fromStdString(text));
+        QString const message = shortenedToken(QString::fromStdString(text));
+        if (e.topClosed())
+            return e.syntaxError(afterTop(afterTopObject(m_text), message));
+        // The end of the text was read (nlohmann counts that as a character): the NUL cut the scene short.
+        if (m_cutAtNul && position > m_text.size())
+            return e.syntaxError(nulInside(m_text.size()));
+        return e.syntaxError(message);
     }
 
 private:
+    // nlohmann quotes a number out of range whole: its first and last digits are enough to find it.
+    static QString shortenedToken(QString const& message) {
+        QString const mark = QStringLiteral("number overflow parsing '");
+        int const keep = 20;
+        if (!message.startsWith(mark) || !message.endsWith('\'') || message.size() <= mark.size() + 3 * keep)
+            return message;
+        QString const token = message.mid(mark.size(), message.size() - mark.size() - 1);
+        return mark + token.left(keep) + QStringLiteral("...") + token.right(keep) + '\'';
+    }
+
     SceneEvents& e;
+    std::string_view m_text;
+    bool m_cutAtNul;
 };
 
 // simdjson's On-Demand stream to the scene's events: the fast parse. Every value is visited, skipped ones
@@ -470,6 +536,7 @@ public:
 
     explicit SimdjsonWalk(SceneEvents& events) : e(events) {}
 
+    // The text is followed by at least kJsonPadding readable bytes.
     Result run(std::string_view text) {
         simdjson::ondemand::parser parser;
         m_maxDepth = parser.max_depth();
@@ -572,13 +639,18 @@ private:
         double d = 0;
         if (v.get_double().get(d))
             return Result::Bad;
-        bool const recording = e.recording() || e.inMember();
-        if (d != 0 && !recording)
-            return failed(e.number(d, {}));
+        // The token runs to the next comma or bracket: the white space before it is cut off where it counts.
         std::string_view text = v.raw_json_token();
-        size_t const end = text.find_first_of(" \t\n\r");
-        if (end != std::string_view::npos)
-            text = text.substr(0, end);
+        // simdjson 3.0.1 misreads some numbers of more digits than a double holds (0.279287757447621682752
+        // as 0.0025865964): those are read again exactly. A shorter token has not enough digits.
+        if (text.size() > kDigitsReadFast) {
+            text = withoutWhiteSpace(text);
+            if (significandDigits(text) > kDigitsReadFast && !readExactly(text, d))
+                return Result::Bad;
+        }
+        if (d != 0 && !e.recording() && !e.inMember())
+            return failed(e.number(d, {}));
+        text = withoutWhiteSpace(text);
         if (d == 0 && text.find_first_of(".eE") == std::string_view::npos) {
             d = 0;
             if (text == "-0")
@@ -586,6 +658,77 @@ private:
         }
         return failed(e.number(d, text));
     }
+
+    static std::string_view withoutWhiteSpace(std::string_view token) {
+        size_t end = 0;
+        while (end < token.size() && !isJsonWhiteSpace(token[end])) ++end;
+        return token.substr(0, end);
+    }
+
+    // Digits before the exponent, leading zeros included.
+    static size_t significandDigits(std::string_view text) {
+        size_t digits = 0;
+        for (char c : text) {
+            if (c == 'e' || c == 'E')
+                break;
+            digits += c >= '0' && c <= '9';
+        }
+        return digits;
+    }
+
+    // The nearest double to a JSON number's text. Beyond the double range there is none: the exact parse
+    // says so. Below it the nearest is a zero of the number's sign.
+    static bool readExactly(std::string_view text, double& d) {
+        char const* const last = text.data() + text.size();
+        auto const r = std::from_chars(text.data(), last, d);
+        if (r.ec == std::errc() && r.ptr == last)
+            return true;
+        if (r.ec != std::errc::result_out_of_range || magnitudeAtLeastOne(text))
+            return false;
+        d = text.front() == '-' ? -0.0 : 0.0;
+        return true;
+    }
+
+    // Whether a JSON number with a non-zero digit is 1 or more in magnitude: the power of ten of its first
+    // non-zero digit, plus the exponent, is 0 or more.
+    static bool magnitudeAtLeastOne(std::string_view text) {
+        int64_t power = 0;
+        int64_t place = 0;  // of the current fractional digit, -1 for the first
+        bool found = false, fraction = false;
+        size_t i = 0;
+        for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+            char const c = text[i];
+            if (c == '.') {
+                fraction = true;
+                continue;
+            }
+            if (c < '0' || c > '9')
+                continue;
+            if (fraction)
+                --place;
+            if (!found && c != '0') {
+                found = true;
+                power = fraction ? place : 0;
+            } else if (found && !fraction) {
+                ++power;
+            }
+        }
+        if (!found)
+            return false;
+        int64_t exponent = 0;
+        bool negative = false;
+        for (++i; i < text.size(); ++i) {
+            char const c = text[i];
+            if (c == '-')
+                negative = true;
+            else if (c >= '0' && c <= '9' && exponent < 1000000000)
+                exponent = exponent * 10 + (c - '0');
+        }
+        return power + (negative ? -exponent : exponent) >= 0;
+    }
+
+    // Up to this many digits simdjson reads a number as the nearest double.
+    static size_t const kDigitsReadFast = 15;
 
     // One level more while it lives.
     struct Deeper {
@@ -636,12 +779,16 @@ void dzscenefile::appendJsonString(std::string& out, std::string_view utf8) {
 QString dzscenefile::parseJson(std::string_view text, DzAssetFile& file, DzAssetJsonItem& root, bool fast,
                                bool& slowNeeded) {
     slowNeeded = false;
+    // Neither parse reads past a NUL (nlohmann takes it for the end), so the text ends there, and the NUL is
+    // named: inside the top object it cuts the text short, after it it is more than white space.
+    size_t const nul = text.find('\0');
+    std::string_view const body = text.substr(0, nul);
     SceneEvents events(file, root);
     try {
         if (fast) {
-            switch (SimdjsonWalk(events).run(text)) {
+            switch (SimdjsonWalk(events).run(body)) {
                 case SimdjsonWalk::Result::Done:
-                    return QString();
+                    break;
                 case SimdjsonWalk::Result::Failed:
                     return events.error().isEmpty() ? QStringLiteral("the file could not be read")
                                                     : events.error();
@@ -649,12 +796,18 @@ QString dzscenefile::parseJson(std::string_view text, DzAssetFile& file, DzAsset
                     slowNeeded = true;
                     return QStringLiteral("the file could not be read");
             }
+        } else {
+            NlohmannSax sax(events, body, nul != std::string_view::npos);
+            if (!nlohmann::json::sax_parse(body.begin(), body.end(), &sax))
+                return events.error().isEmpty() ? QStringLiteral("the file could not be read")
+                                                : events.error();
         }
-        NlohmannSax sax(events);
-        if (!nlohmann::json::sax_parse(text.begin(), text.end(), &sax))
-            return events.error().isEmpty() ? QStringLiteral("the file could not be read") : events.error();
+    } catch (std::bad_alloc const&) {
+        return QStringLiteral("there is not enough memory to read it");
     } catch (std::exception const& e) {
-        return QString::fromUtf8(e.what());
+        return shortenedMessage(QString::fromUtf8(e.what()));
     }
+    if (nul != std::string_view::npos)
+        return afterTop(nul, QStringLiteral("a NUL byte, where only white space may follow"));
     return QString();
 }

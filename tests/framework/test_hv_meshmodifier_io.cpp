@@ -17,6 +17,7 @@
 #include "dzassetfile.h"
 #include "dzclassfactory.h"
 #include "dzfixtures.h"
+#include "dznumbertexts.h"
 #include "dzwait.h"
 #include "dznode.h"
 #include "dzobject.h"
@@ -193,6 +194,27 @@ TEST_F(DeltaFiles, ValuesAreReadInGroupsOfFour) {
         DeltaModifier* loaded = loadedModifier();
         ASSERT_NE(loaded, nullptr);
         EXPECT_TRUE(sameDeltas(loaded->getDeltas(), c.expected));
+    }
+}
+
+// An offset of more digits than a double holds, or below its range, is the nearest double's float, by both
+// parses (a member nested deeper than the fast one follows sends the file to the exact one), and saves and
+// loads again unchanged.
+TEST_F(DeltaFiles, OffsetsOfAnyLengthAreReadAsTheNearestValue) {
+    std::string const deep = R"("deep": )" + std::string(1100, '[') + std::string(1100, ']') + ", ";
+    for (bool const exact : {false, true}) {
+        for (dztest::NumberText const& number : dztest::longNumberTexts()) {
+            SCOPED_TRACE((exact ? "exact parse: " : "") + number.text.substr(0, 60));
+            loadExtra("{" + (exact ? deep : "") + R"("hv_deltas": {"values": [[3, 1, )" + number.text +
+                      ", 2]]}}");
+            HvVertexOffsets const expected = offsets({{3, {1, float(number.nearest), 2}}});
+            ASSERT_NE(loadedModifier(), nullptr);
+            EXPECT_TRUE(sameDeltas(loadedModifier()->getDeltas(), expected));
+            save();
+            load();
+            ASSERT_NE(loadedModifier(), nullptr);
+            EXPECT_TRUE(sameDeltas(loadedModifier()->getDeltas(), expected));
+        }
     }
 }
 

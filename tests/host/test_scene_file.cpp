@@ -12,11 +12,13 @@
 #include <nlohmann/json.hpp>
 
 #include "dzapp.h"
+#include "dzassetfile.h"
 #include "dzassetjsonitem.h"
 #include "dzclassfactory.h"
 #include "dzextramodifierio.h"
 #include "dzfacetmesh.h"
 #include "dzfixtures.h"
+#include "dznumbertexts.h"
 #include "dzfloatproperty.h"
 #include "dzkeptmodifier.h"
 #include "dzlegacybinding.h"
@@ -30,6 +32,7 @@
 #include "dzskinbinding.h"
 #include "idzjsonio.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +94,10 @@ public:
         return true;
     }
     bool addStringMember(QString const& name, QString const& v) override {
+        if (name == "refused") {
+            getFile()->setError("the text is refused: " + v);
+            return false;
+        }
         g_calls << m_prefix + QString("text %1=%2").arg(name, v);
         return true;
     }
@@ -775,6 +782,161 @@ TEST_F(SceneFile, NumbersThatFitAFloatAreReadAsTheNearestFloat) {
     expectSameBits(n->getOrigin(), {FLT_MAX, -FLT_MAX, 0});
     EXPECT_EQ(n->getLocalRot().m_w, 1e300);
     expectSameBits(n->getObject()->getCurrentShape()->getGeometry()->getVertex(0), {0.1f, -0.0f, FLT_MAX});
+}
+
+// Numbers of more digits than a double holds, or below its range, read as the nearest double at every place
+// the host reads, by both parses (a member nested deeper than the fast one follows sends the file to the
+// exact one), and save and load again unchanged: a single-precision value is the nearest double's float, a
+// negative zero keeps its sign.
+TEST_F(SceneFile, EveryNumberIsReadAsTheNearestValueWhateverItsLength) {
+    auto morph = [](DzNode const& n) { return qobject_cast<DzMorph*>(n.getObject()->getModifier(0)); };
+    struct Place {
+        char const* name;
+        std::string node;  // the node's members after its name; "#" stands for the number
+        bool singlePrecision;
+        std::function<double(DzNode const&)> read;
+    } const places[] = {
+        {"vertex", R"("object": {"shape": {"vertices": [[0, #, 0]]}})", true,
+         [](DzNode const& n) { return n.getObject()->getCurrentShape()->getGeometry()->getVertex(0).m_y; }},
+        {"origin", R"("origin": [#, 0, 0])", true, [](DzNode const& n) { return n.getOrigin().m_x; }},
+        {"position", R"("position": [0, 0, #])", true, [](DzNode const& n) { return n.getLocalPos().m_z; }},
+        {"rotation", R"("rotation": [1, 0, #, 0])", false,
+         [](DzNode const& n) { return n.getLocalRot().m_y; }},
+        {"morph value",
+         R"("object": {"modifiers": [{"type": "host/morph", "name": "M", "property": {"value": #}}]})", true,
+         [&](DzNode const& n) { return morph(n)->getValueProperty()->getValue(); }},
+        {"morph delta", R"("object": {"shape": {"vertices": [[0, 0, 0]]}, "modifiers": [{"type": "host/morph",
+             "name": "M", "deltas": {"values": [[0, 0, #, 0]]}}]})",
+         true, [&](DzNode const& n) { return morph(n)->getDeltas()->getDelta(0).m_y; }},
+    };
+    std::string const deep = R"("deep": )" + std::string(1100, '[') + std::string(1100, ']') + ", ";
+    for (Place const& place : places) {
+        for (bool const exact : {false, true}) {
+            for (dztest::NumberText const& number : dztest::longNumberTexts()) {
+                SCOPED_TRACE(std::string(place.name) + (exact ? ", exact parse: " : ": ") +
+                             number.text.substr(0, 60));
+                std::string node = place.node;
+                node.replace(node.find('#'), 1, number.text);
+                writeFile(path(), QByteArray::fromStdString(R"({"file_version": 1, )" + (exact ? deep : "") +
+                                                            R"("nodes": [{"name": "N", )" + node + "}]}"));
+                QString error;
+                ASSERT_TRUE(scene->loadScene(path(), &error)) << error.toStdString();
+                double const expected =
+                    place.singlePrecision ? double(float(number.nearest)) : number.nearest;
+                double read = place.read(*scene->getNode(0));
+                EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << read << " for " << expected;
+                roundTrip();
+                read = place.read(*scene->getNode(0));
+                EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << read << " for " << expected;
+            }
+        }
+    }
+}
+
+// The whole file is the scene: what follows the top object may only be white space, and the byte offset of
+// anything else is named, as is a NUL inside the object (where the text would seem to end). A file the memory
+// could not hold is refused before a byte is read. The open scene stays as it was.
+TEST_F(SceneFile, AnythingButTheSceneInTheFileIsRefusedWithItsOffset) {
+    std::string const whole = R"({"file_version": 1, "nodes": [{"name": "N"}]})";
+    std::string const nul(1, '\0');
+    QString const end = QString::number(whole.size());
+    struct Case {
+        std::string text;
+        QString message;  // after the file name
+    } const cases[] = {
+        {whole + nul + "garbage",
+         "after the top object, at byte offset " + end + ": a NUL byte, where only white space may follow"},
+        {whole + " \n\t" + nul + nul, "after the top object, at byte offset " +
+                                          QString::number(whole.size() + 3) +
+                                          ": a NUL byte, where only white space may follow"},
+        {whole + "\n x", "after the top object, at byte offset " + QString::number(whole.size() + 2) +
+                             ": parse error at line 2, column 2: syntax error while parsing value - invalid "
+                             "literal; last read: '\"N\"}]}\\n x'; expected end of input"},
+        {whole + " {}", "after the top object, at byte offset " + QString::number(whole.size() + 1) +
+                            ": parse error at line 1, column " + QString::number(whole.size() + 2) +
+                            ": syntax error while parsing value - unexpected '{'; expected end of input"},
+        // Brackets and quotes inside texts do not end the top object.
+        {R"({"file_version": 1, "nodes": [{"name": "}]\"{["}]} ])",
+         "after the top object, at byte offset 51: parse error at line 1, column 52: syntax error while "
+         "parsing value - unexpected ']'; expected end of input"},
+        {R"({"file_version": 1, "nodes": [{"name": "N)" + nul + R"("}]})",
+         "at nodes[0].name: a NUL byte at byte offset 41, which JSON text never holds"},
+        {R"({"file_version": 1, "nodes": [)" + nul + "]}",
+         "at nodes[0]: a NUL byte at byte offset 30, which JSON text never holds"},
+        {nul + whole, "a NUL byte at byte offset 0, which JSON text never holds"},
+        {whole + " tru" + nul + "e",
+         "after the top object, at byte offset " + QString::number(whole.size() + 1) +
+             ": parse error at line 1, column " + QString::number(whole.size() + 5) +
+             ": syntax error while parsing value - invalid literal; last read: '\"N\"}]} tru'; expected end "
+             "of input"},
+    };
+    DzNode* existing = dztest::makeNode("Existing", dztest::makeGrid(1, 1));
+    scene->addNode(existing);
+    auto expectRefused = [&](QString const& message) {
+        QString error;
+        EXPECT_FALSE(scene->loadScene(path(), &error));
+        EXPECT_EQ(error.toStdString(),
+                  QString("cannot load scene file \"%1\": %2").arg(path(), message).toStdString());
+        ASSERT_EQ(scene->getNumNodes(), 1);
+        EXPECT_EQ(scene->getNode(0), existing);
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeFile(path(), QByteArray::fromStdString(c.text));
+        expectRefused(c.message);
+    }
+
+    // A scene followed by a quarter of a gigabyte of NULs (sparse), then a file of 64 GB.
+    writeFile(path(), QByteArray::fromStdString(whole));
+    ASSERT_EQ(::truncate(QFile::encodeName(path()).constData(), off_t(256) << 20), 0);
+    expectRefused("after the top object, at byte offset " + end +
+                  ": a NUL byte, where only white space may follow");
+    ASSERT_EQ(::truncate(QFile::encodeName(path()).constData(), off_t(64) << 30), 0);
+    QString error;
+    EXPECT_FALSE(scene->loadScene(path(), &error));
+    EXPECT_TRUE(
+        error.startsWith(QString("cannot load scene file \"%1\": it is too large to be read: 68719476736 "
+                                 "bytes, where at most ")
+                             .arg(path())))
+        << error.toStdString();
+    EXPECT_EQ(scene->getNode(0), existing);
+}
+
+// However much of the file a message quotes (a number of a hundred thousand digits, a text of megabytes that
+// an IO class names), it stays readable: its middle gives way to "...".
+TEST_F(SceneFile, AMessageThatQuotesTheFileIsShortened) {
+    DzPlugin plugin("test");
+    DzTClassFactory<RecordingIO> factory(DzGuid::fromString("{00000000-0000-0000-0000-00000000a001}"));
+    plugin.addClassFactory(&factory);
+    plugin.addIOClassRegistration("test/modifier/recorded", &RecordingIO::staticMetaObject,
+                                  &RecordedModifier::staticMetaObject);
+    std::string const digits = "1" + std::string(100000, '0');
+    std::string const text(1000000, 'x');
+    struct Case {
+        std::string text;
+        std::string message;
+    } const cases[] = {
+        {R"({"file_version": 1, "nodes": [{"name": "N", "origin": [)" + digits + "]}]}",
+         "at nodes[0].origin[0]: number overflow parsing '1" + std::string(19, '0') + "..." +
+             std::string(20, '0') + "'"},
+        {R"({"file_version": 1, "huge": -)" + digits + ".5e7}", "at huge: number overflow parsing '-1" +
+                                                                    std::string(18, '0') + "..." +
+                                                                    std::string(16, '0') + ".5e7'"},
+        {R"({"file_version": 1, "nodes": [{"name": "N", "object": {"modifiers": [{"type": "test/modifier/recorded",
+             "extra": {"refused": ")" +
+             text + R"("}}]}}]})",
+         "at nodes[0].object.modifiers[0].extra.refused: the text is refused: " + std::string(139, 'x') +
+             "..." + std::string(200, 'x')},
+    };
+    for (Case const& c : cases) {
+        writeFile(path(), QByteArray::fromStdString(c.text));
+        QString error;
+        EXPECT_FALSE(scene->loadScene(path(), &error));
+        std::string const message =
+            error.mid(QString("cannot load scene file \"%1\": ").arg(path()).size()).toStdString();
+        EXPECT_EQ(message, c.message);
+        EXPECT_TRUE(logHas(error));
+    }
 }
 
 // Text the fast parse hands on to the exact one (nesting deeper than it follows) reads all the same; an
