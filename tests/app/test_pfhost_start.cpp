@@ -45,8 +45,8 @@ QProcessEnvironment withoutDisplay() {
     return env;
 }
 
-// The lines the platform adds on its own (a missing runtime folder, Qt's categorised warnings such as an X error
-// on a busy server) are no part of what pfhost prints.
+// The lines the platform adds on its own (a missing runtime folder, Qt's categorised warnings such as an X
+// error on a busy server) are no part of what pfhost prints.
 QString withoutPlatformNoise(QString const& text) {
     QStringList kept;
     for (QString const& line : text.split('\n'))

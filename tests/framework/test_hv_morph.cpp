@@ -200,6 +200,26 @@ TEST_F(MorphList, ATakenNameIsRefusedWithoutOverwriteAndChangesNothing) {
     EXPECT_EQ(list.getNumMorphs(), 1u);
 }
 
+// A new morph never takes the name of another modifier of the object (here a binding named as the plug-in's
+// own): modifiers are found by name, and a scene with two of one name is refused at load.
+TEST_F(MorphList, TheNameOfAModifierThatIsNoMorphIsRefusedAndChangesNothing) {
+    auto* other = new DzSkinBinding();
+    other->setName("HV_PullformModifier");
+    object->addModifier(other, -1);
+    int const before = object->getNumModifiers();
+    HvMorphList list(*node);
+    for (bool overwrite : {false, true})
+        EXPECT_EQ(
+            thrownText([&] {
+                list.addMorphOrThrow(deltasOf({{0, {1, 1, 1}}}), "HV_PullformModifier", overwrite, "L",
+                                     "/Pullform");
+            }),
+            "the object has a modifier with the name \u201cHV_PullformModifier\u201d already, which is not a "
+            "morph");
+    EXPECT_EQ(object->getNumModifiers(), before);
+    EXPECT_EQ(list.getNumMorphs(), 0u);
+}
+
 TEST_F(MorphList, OverwriteGivesOnlyNewDeltasToTheExistingMorph) {
     DzMorph* smile = addMorph("Smile", 0.5f, true);
     smile->getValueProperty()->setPath("/Face");
