@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -17,10 +18,16 @@ struct PfhostRun {
     QString err;
 };
 
-inline PfhostRun runPfhost(QString const& workingDir, QStringList const& args) {
+// pfhost run through `program` (pfhost itself, or a wrapper given pfhost as its first argument) with the
+// environment, standard error merged into standard output when merged.
+inline PfhostRun runWith(QString const& workingDir, QString const& program, QStringList const& args,
+                         QProcessEnvironment const& env, bool merged = false) {
     QProcess p;
     p.setWorkingDirectory(workingDir);
-    p.start(PFHOST_EXE, args);
+    p.setProcessEnvironment(env);
+    if (merged)
+        p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
     PfhostRun r;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -32,6 +39,10 @@ inline PfhostRun runPfhost(QString const& workingDir, QStringList const& args) {
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+inline PfhostRun runPfhost(QString const& workingDir, QStringList const& args) {
+    return runWith(workingDir, PFHOST_EXE, args, QProcessEnvironment::systemEnvironment());
 }
 
 // nx by ny unit quads on the XY plane as OBJ text, from (0, 0) to (nx, ny); vertex (i, j) is number

@@ -15,29 +15,6 @@
 
 namespace {
 
-// pfhost run through `program` (pfhost itself, or a wrapper given pfhost as its first argument) with the
-// environment, standard error merged into standard output when merged.
-PfhostRun runWith(QString const& workingDir, QString const& program, QStringList const& args,
-                  QProcessEnvironment const& env, bool merged = false) {
-    QProcess p;
-    p.setWorkingDirectory(workingDir);
-    p.setProcessEnvironment(env);
-    if (merged)
-        p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    PfhostRun r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = "pfhost did not finish";
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
 // A machine without any display: neither X nor Wayland, and Qt left to its default platform.
 QProcessEnvironment withoutDisplay() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
