@@ -81,8 +81,8 @@ HvMorphInfoPtr HvMorphList::addMorphOrThrow(DzMorphDeltas* deltas, QString const
     DzObject* object = m_pImpl->node.getObject();
     if (!object)
         throw HvException("internal error: the node has no object for a new morph");
-    // Modifiers are found by name: a second of one name would hide the first (the plug-in's own among them),
-    // and a scene holding two is not read back.
+    // Modifiers are found by name: a second of one name would hide the first, and a scene holding two is not
+    // read back.
     if (object->findModifier(name))
         throw HvException(
             fmt::format("the object has a modifier with the name {} already, which is not a morph",
