@@ -65,6 +65,23 @@ QString WriteGrid(bool binary) {
     return path;
 }
 
+// Imports the file at every iteration; a mesh of another vertex count fails the run.
+void Open(benchmark::State& state, QString const& path, int vertices) {
+    for (auto _ : state) {
+        QString error;
+        std::unique_ptr<DzNode> node(dzImportMesh(path, &error));
+        if (!node) {
+            state.SkipWithError(error.toLocal8Bit().constData());
+            break;
+        }
+        if (node->getObject()->getCurrentShape()->getGeometry()->getNumVertices() != vertices) {
+            state.SkipWithError("the mesh lost vertices");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * vertices);
+}
+
 void BM_OpenCube(benchmark::State& state) {
     QString const path = g_pDir->filePath("cube.obj");
     if (std::FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb")) {
@@ -74,38 +91,15 @@ void BM_OpenCube(benchmark::State& state) {
             f);
         std::fclose(f);
     }
-    for (auto _ : state) {
-        QString error;
-        std::unique_ptr<DzNode> node(dzImportMesh(path, &error));
-        if (!node) {
-            state.SkipWithError(error.toLocal8Bit().constData());
-            break;
-        }
-    }
-}
-
-void Open(benchmark::State& state, bool binary) {
-    QString const path = WriteGrid(binary);
-    for (auto _ : state) {
-        QString error;
-        std::unique_ptr<DzNode> node(dzImportMesh(path, &error));
-        if (!node) {
-            state.SkipWithError(error.toLocal8Bit().constData());
-            break;
-        }
-        DzFacetMesh* mesh = node->getObject()->getCurrentShape()->getGeometry();
-        if (mesh->getNumVertices() != kSide * kSide)
-            state.SkipWithError("the grid lost vertices");
-    }
-    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+    Open(state, path, 8);
 }
 
 void BM_OpenPlyBinary(benchmark::State& state) {
-    Open(state, true);
+    Open(state, WriteGrid(true), kSide * kSide);
 }
 
 void BM_OpenPlyAscii(benchmark::State& state) {
-    Open(state, false);
+    Open(state, WriteGrid(false), kSide * kSide);
 }
 
 }  // namespace

@@ -202,6 +202,17 @@ public:
     }
 };
 
+// A plug-in that registers RecordingIO for RecordedModifier while it lives.
+struct RecordingPlugin {
+    DzPlugin plugin{"recording"};
+    DzTClassFactory<RecordingIO> factory{DzGuid::fromString("{00000000-0000-0000-0000-00000000a001}")};
+    RecordingPlugin() {
+        plugin.addClassFactory(&factory);
+        plugin.addIOClassRegistration("test/modifier/recorded", &RecordingIO::staticMetaObject,
+                                      &RecordedModifier::staticMetaObject);
+    }
+};
+
 struct SceneFile : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -389,11 +400,7 @@ TEST_F(SceneFile, FloatsReadBackBitExact) {
 }
 
 TEST_F(SceneFile, IOClassesWriteAndReadTheirOwnDataInTheHostsOrder) {
-    DzPlugin plugin("recording");
-    DzTClassFactory<RecordingIO> factory(DzGuid::fromString("{00000000-0000-0000-0000-00000000a001}"));
-    plugin.addClassFactory(&factory);
-    plugin.addIOClassRegistration("test/modifier/recorded", &RecordingIO::staticMetaObject,
-                                  &RecordedModifier::staticMetaObject);
+    RecordingPlugin const recording;
     DzNode* node = dztest::makeNode("Grid", dztest::makeGrid(1, 1));
     auto* first = new DzMorph;
     first->setName("First");
@@ -541,11 +548,7 @@ TEST_F(SceneFile, AModifierNobodyReadsIsKeptVerbatimAndReadLaterByItsIOClass) {
     EXPECT_EQ(scene->getLoadNotice(), "");
 
     // With the IO class registered, the kept data reaches it.
-    DzPlugin plugin("recording");
-    DzTClassFactory<RecordingIO> factory(DzGuid::fromString("{00000000-0000-0000-0000-00000000a001}"));
-    plugin.addClassFactory(&factory);
-    plugin.addIOClassRegistration("test/modifier/recorded", &RecordingIO::staticMetaObject,
-                                  &RecordedModifier::staticMetaObject);
+    RecordingPlugin const recording;
     g_calls.clear();
     ASSERT_TRUE(scene->loadScene(path(), &error)) << error.toStdString();
     EXPECT_EQ(scene->getLoadNotice(), "");
@@ -583,11 +586,7 @@ TEST_F(SceneFile, OneNoticeForAllKeptModifiersOfALoad) {
 // JSON has no text for infinities and NaN: a save of such a number fails, names where it is and leaves the
 // old file as it was, rather than writing another number in its place.
 TEST_F(SceneFile, ASaveOfANumberThatIsNotFiniteFailsAndSaysWhere) {
-    DzPlugin plugin("recording");
-    DzTClassFactory<RecordingIO> factory(DzGuid::fromString("{00000000-0000-0000-0000-00000000a001}"));
-    plugin.addClassFactory(&factory);
-    plugin.addIOClassRegistration("test/modifier/recorded", &RecordingIO::staticMetaObject,
-                                  &RecordedModifier::staticMetaObject);
+    RecordingPlugin const recording;
     struct Case {
         char const* what;
         std::function<void(DzNode&)> spoil;
@@ -629,11 +628,7 @@ TEST_F(SceneFile, ASaveOfANumberThatIsNotFiniteFailsAndSaysWhere) {
 }
 
 TEST_F(SceneFile, AFailedSaveLeavesTheOldFileAsItWas) {
-    DzPlugin plugin("recording");
-    DzTClassFactory<RecordingIO> factory(DzGuid::fromString("{00000000-0000-0000-0000-00000000a001}"));
-    plugin.addClassFactory(&factory);
-    plugin.addIOClassRegistration("test/modifier/recorded", &RecordingIO::staticMetaObject,
-                                  &RecordedModifier::staticMetaObject);
+    RecordingPlugin const recording;
     DzNode* node = dztest::makeNode("Grid", dztest::makeGrid(1, 1));
     auto* recorded = new RecordedModifier;
     node->getObject()->addModifier(recorded);
@@ -905,11 +900,7 @@ TEST_F(SceneFile, AnythingButTheSceneInTheFileIsRefusedWithItsOffset) {
 // However much of the file a message quotes (a number of a hundred thousand digits, a text of megabytes that
 // an IO class names), it stays readable: its middle gives way to "...".
 TEST_F(SceneFile, AMessageThatQuotesTheFileIsShortened) {
-    DzPlugin plugin("test");
-    DzTClassFactory<RecordingIO> factory(DzGuid::fromString("{00000000-0000-0000-0000-00000000a001}"));
-    plugin.addClassFactory(&factory);
-    plugin.addIOClassRegistration("test/modifier/recorded", &RecordingIO::staticMetaObject,
-                                  &RecordedModifier::staticMetaObject);
+    RecordingPlugin const recording;
     std::string const digits = "1" + std::string(100000, '0');
     std::string const text(1000000, 'x');
     struct Case {
