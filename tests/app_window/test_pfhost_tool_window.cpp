@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -468,4 +469,60 @@ TEST_F(ToolWindow, CtrlLetGoAwayFromTheViewShowsTheRingsAgain) {
     QTest::mouseMove(handle, pane()->mapTo(window(), QPoint(5, 5)));
     QTest::keyRelease(handle, Qt::Key_Control, Qt::ControlModifier);
     EXPECT_EQ(bluePixels(view()->grabPixels()), ringsShown) << "the rings are hidden";
+}
+
+// The File menu's entries show their keys, the same on every desktop (Save As has no standard key on some),
+// and the keys reach them: Ctrl+Shift+S asks where to save.
+TEST_F(ToolWindow, TheFileMenuShowsItsKeysAndCtrlShiftSSavesAs) {
+    QMenu* file = menuNamed("File");
+    ASSERT_TRUE(file);
+    std::vector<std::pair<QString, QString>> const keys = {{"New", "Ctrl+N"},
+                                                           {"Open...", "Ctrl+O"},
+                                                           {"Save Scene", "Ctrl+S"},
+                                                           {"Save Scene As...", "Ctrl+Shift+S"},
+                                                           {"Quit", "Ctrl+Q"}};
+    for (auto const& [text, key] : keys) {
+        QAction* entry = nullptr;
+        for (QAction* a : file->actions())
+            if (a->text().remove('&') == text)
+                entry = a;
+        ASSERT_TRUE(entry) << text.toStdString();
+        EXPECT_EQ(entry->shortcut().toString(QKeySequence::NativeText), key) << text.toStdString();
+    }
+
+    dztest::ModalResponder responder;
+    responder.pressButton("Cancel");
+    pressKeys(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(responder.boxes().size(), 1);
+    EXPECT_EQ(responder.boxes().first().title, "Save the scene");
+    EXPECT_TRUE(responder.allAnswered());
+}
+
+// A size typed into the pane's Size field, then Enter, is the gizmo's size at once: the slider moves and the
+// gizmo is drawn again at the new size.
+TEST_F(ToolWindow, AGizmoSizeTypedIntoThePaneResizesTheGizmo) {
+    activateTool();
+    auto* slider = pane()->findChild<QWidget*>("pSliderGizmoSize");
+    ASSERT_TRUE(slider);
+    QSlider* bar = slider->findChild<QSlider*>();
+    QLineEdit* field = slider->findChild<QLineEdit*>();
+    ASSERT_TRUE(bar && field);
+    QApplication::setActiveWindow(window());
+    field->selectAll();
+    QTest::keyClicks(field, "2");
+    QTest::keyClick(field, Qt::Key_Return);
+    dztest::mouseClick(view(), at(DzVec3(1.5f, 1.5f, 0)));
+    DzVec3 tip, origin;
+    ASSERT_TRUE(gizmoXTip(&tip, &origin));
+    float const small = (tip - origin).length();
+    int const barAtSmall = bar->value();
+
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    QTest::keyClicks(field, "8");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), "8");
+    EXPECT_GT(bar->value(), barAtSmall);
+    ASSERT_TRUE(gizmoXTip(&tip, &origin));
+    EXPECT_GT((tip - origin).length(), small * 1.5f) << "the gizmo keeps its size";
 }
