@@ -80,9 +80,11 @@ void DzSlider::barMoved(int position) {
     setFromFraction(double(position) / kBarSteps);
 }
 
+// The field then shows the value as held: a typed value out of range shows the bound it was clamped to.
 void DzSlider::textEntered() {
-    if (!m_textEditable || !setFromText(m_text->text()))
-        refresh();
+    if (m_textEditable)
+        setFromText(m_text->text());
+    refresh();
 }
 
 // ---- DzIntSlider ----

@@ -360,6 +360,32 @@ TEST_F(PfToolOptionsTest, GizmoSizeNeverBelowOne) {
     EXPECT_EQ(DzAppSettings("Halvorin's Pullform Plugin").getIntValue("gizmo_size", -1), 8);
 }
 
+// Typed into the size's value field, then Enter: the slider and the setting take it, held within 1 to 10 as a
+// drag holds it; a text that is no whole number changes nothing and the field shows the size again.
+TEST_F(PfToolOptionsTest, GizmoSizeTypedIntoItsField) {
+    makePane();
+    DzIntSlider* slider = pane->getGizmoSizeSlider();
+    QLineEdit* field = slider->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(field->isReadOnly());
+    struct Case {
+        char const* typed;
+        int size;
+        char const* shown;
+    };
+    for (Case const& c : {Case{"8", 8, "8"}, Case{"25", 10, "10"}, Case{"25", 10, "10"}, Case{"0", 1, "1"},
+                          Case{" 3 ", 3, "3"}, Case{"4.5", 3, "3"}, Case{"big", 3, "3"}}) {
+        SCOPED_TRACE(c.typed);
+        field->selectAll();
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(slider->getValue(), c.size);
+        EXPECT_EQ(PfSettings::Get()->m_ullGizmoSize, unsigned(c.size));
+        EXPECT_EQ(DzAppSettings("Halvorin's Pullform Plugin").getIntValue("gizmo_size", -1), c.size);
+        EXPECT_EQ(field->text(), c.shown);
+    }
+}
+
 TEST_F(PfToolOptionsTest, GainSliderShowsPercent) {
     makePane();
     DzFloatSlider* slider = pane->getGainSlider();
