@@ -217,8 +217,6 @@ PfToolOptionsWidget::PfToolOptionsWidget(QWidget* parent, PfSettings& settings)
     m_pImpl->gizmoSizeSlider = sizeSlider;
     sizeSlider->setObjectName(QStringLiteral("pSliderGizmoSize"));
     sizeSlider->setMinMax(1, 10);
-    // Its value field looks like the others: it takes a typed size as the radius field takes a radius.
-    sizeSlider->setTextEditable(true);
     setTip(*sizeSlider, concat({g_pcszGizmoSizeTip, g_pcszOnlyDisplay}));
     HvHelpersDaz::AddDzSliderToHBoxLayout(*sizeSlider, pHorizontalLayoutGizmoSizeSlider,
                                           pLabelGizmoSizeSlider, true);

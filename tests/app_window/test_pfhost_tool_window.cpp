@@ -498,31 +498,25 @@ TEST_F(ToolWindow, TheFileMenuShowsItsKeysAndCtrlShiftSSavesAs) {
     EXPECT_TRUE(responder.allAnswered());
 }
 
-// A size typed into the pane's Size field, then Enter, is the gizmo's size at once: the slider moves and the
-// gizmo is drawn again at the new size.
-TEST_F(ToolWindow, AGizmoSizeTypedIntoThePaneResizesTheGizmo) {
+// The value fields beside the pane's sliders: the radius's, which takes typing, is drawn as a field; the
+// size's and the gain's, which only show their value, on the pane's own background.
+TEST_F(ToolWindow, OnlyTheValueFieldThatTakesTypingLooksLikeOne) {
     activateTool();
-    auto* slider = pane()->findChild<QWidget*>("pSliderGizmoSize");
-    ASSERT_TRUE(slider);
-    QSlider* bar = slider->findChild<QSlider*>();
-    QLineEdit* field = slider->findChild<QLineEdit*>();
-    ASSERT_TRUE(bar && field);
-    QApplication::setActiveWindow(window());
-    field->selectAll();
-    QTest::keyClicks(field, "2");
-    QTest::keyClick(field, Qt::Key_Return);
-    dztest::mouseClick(view(), at(DzVec3(1.5f, 1.5f, 0)));
-    DzVec3 tip, origin;
-    ASSERT_TRUE(gizmoXTip(&tip, &origin));
-    float const small = (tip - origin).length();
-    int const barAtSmall = bar->value();
-
-    QTest::mouseClick(field, Qt::LeftButton);
-    field->selectAll();
-    QTest::keyClicks(field, "8");
-    QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(field->text(), "8");
-    EXPECT_GT(bar->value(), barAtSmall);
-    ASSERT_TRUE(gizmoXTip(&tip, &origin));
-    EXPECT_GT((tip - origin).length(), small * 1.5f) << "the gizmo keeps its size";
+    QColor const background = pane()->palette().color(QPalette::Window);
+    auto inside = [&](char const* name) {
+        auto* slider = pane()->findChild<QWidget*>(name);
+        QLineEdit* field = slider ? slider->findChild<QLineEdit*>() : nullptr;
+        if (!field)
+            return QColor();
+        QImage const image = field->grab().toImage();
+        return image.pixelColor(image.width() - 4, image.height() / 2);
+    };
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+               std::abs(a.blue() - b.blue()) <= 8;
+    };
+    EXPECT_TRUE(near(inside("pSliderGizmoSize"), background))
+        << inside("pSliderGizmoSize").name().toStdString();
+    EXPECT_TRUE(near(inside("pSliderGain"), background)) << inside("pSliderGain").name().toStdString();
+    EXPECT_FALSE(near(inside("pSliderFalloffRadius"), background)) << "the radius field looks read-only";
 }

@@ -360,30 +360,35 @@ TEST_F(PfToolOptionsTest, GizmoSizeNeverBelowOne) {
     EXPECT_EQ(DzAppSettings("Halvorin's Pullform Plugin").getIntValue("gizmo_size", -1), 8);
 }
 
-// Typed into the size's value field, then Enter: the slider and the setting take it, held within 1 to 10 as a
-// drag holds it; a text that is no whole number changes nothing and the field shows the size again.
-TEST_F(PfToolOptionsTest, GizmoSizeTypedIntoItsField) {
+// Of the three value fields only the radius takes typing; the size's and the gain's only show their value and
+// look it (no frame, no focus), so that typing into them is not lost without a sign.
+TEST_F(PfToolOptionsTest, OnlyTheRadiusFieldTakesTyping) {
     makePane();
-    DzIntSlider* slider = pane->getGizmoSizeSlider();
-    QLineEdit* field = slider->findChild<QLineEdit*>();
-    ASSERT_TRUE(field);
-    EXPECT_FALSE(field->isReadOnly());
     struct Case {
-        char const* typed;
-        int size;
-        char const* shown;
+        DzSlider* slider;
+        char const* name;
+        bool editable;
     };
-    for (Case const& c : {Case{"8", 8, "8"}, Case{"25", 10, "10"}, Case{"25", 10, "10"}, Case{"0", 1, "1"},
-                          Case{" 3 ", 3, "3"}, Case{"4.5", 3, "3"}, Case{"big", 3, "3"}}) {
-        SCOPED_TRACE(c.typed);
-        field->selectAll();
-        QTest::keyClicks(field, c.typed);
-        QTest::keyClick(field, Qt::Key_Return);
-        EXPECT_EQ(slider->getValue(), c.size);
-        EXPECT_EQ(PfSettings::Get()->m_ullGizmoSize, unsigned(c.size));
-        EXPECT_EQ(DzAppSettings("Halvorin's Pullform Plugin").getIntValue("gizmo_size", -1), c.size);
-        EXPECT_EQ(field->text(), c.shown);
+    for (Case const& c :
+         {Case{pane->getGizmoSizeSlider(), "size", false}, Case{pane->getGainSlider(), "gain", false},
+          Case{pane->getFalloffRadiusSlider(), "radius", true}}) {
+        SCOPED_TRACE(c.name);
+        QLineEdit* field = c.slider->findChild<QLineEdit*>();
+        ASSERT_TRUE(field);
+        EXPECT_EQ(!field->isReadOnly(), c.editable);
+        EXPECT_EQ(field->hasFrame(), c.editable);
+        EXPECT_EQ(field->focusPolicy() != Qt::NoFocus, c.editable);
+        EXPECT_EQ(field->palette().color(QPalette::Base) == field->palette().color(QPalette::Window),
+                  !c.editable);
     }
+
+    QLineEdit* size = pane->getGizmoSizeSlider()->findChild<QLineEdit*>();
+    size->selectAll();
+    QTest::keyClicks(size, "8");
+    QTest::keyClick(size, Qt::Key_Return);
+    EXPECT_EQ(pane->getGizmoSizeSlider()->getValue(), 5);
+    EXPECT_EQ(PfSettings::Get()->m_ullGizmoSize, 5u);
+    EXPECT_EQ(size->text(), "5");
 }
 
 TEST_F(PfToolOptionsTest, GainSliderShowsPercent) {
