@@ -50,6 +50,15 @@ namespace {
 int const kToolDockWidth = 500;
 int const kLeftDockWidth = 320;
 
+// The platform's keys for a standard command, else the key desktop programs use for it: a platform may give
+// none (Save As has none on an X11 desktop without GNOME or KDE), and the entry would show no key.
+QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, int usual) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    if (keys.isEmpty())
+        keys << QKeySequence(usual);
+    return keys;
+}
+
 // A modifier that a plug-in's IO class saves may have nothing to save (the Pullform tool's modifier before
 // the first edit): putting it on an object or taking it off changes no saved scene. Every other modifier
 // counts, also one that a save leaves out with a warning.
@@ -302,13 +311,17 @@ bool HostUi::saveSceneDialog() {
 void HostUi::buildMenus() {
     QMenuBar* bar = m_window->menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("&New"), this, &HostUi::newScene, QKeySequence::New);
-    file->addAction(QStringLiteral("&Open..."), this, &HostUi::openFileDialog, QKeySequence::Open);
-    file->addAction(QStringLiteral("&Save Scene"), this, &HostUi::saveCurrent, QKeySequence::Save);
-    file->addAction(QStringLiteral("Save Scene &As..."), this, &HostUi::saveSceneDialog,
-                    QKeySequence::SaveAs);
+    file->addAction(QStringLiteral("&New"), this, &HostUi::newScene)
+        ->setShortcuts(standardKeys(QKeySequence::New, Qt::CTRL | Qt::Key_N));
+    file->addAction(QStringLiteral("&Open..."), this, &HostUi::openFileDialog)
+        ->setShortcuts(standardKeys(QKeySequence::Open, Qt::CTRL | Qt::Key_O));
+    file->addAction(QStringLiteral("&Save Scene"), this, &HostUi::saveCurrent)
+        ->setShortcuts(standardKeys(QKeySequence::Save, Qt::CTRL | Qt::Key_S));
+    file->addAction(QStringLiteral("Save Scene &As..."), this, &HostUi::saveSceneDialog)
+        ->setShortcuts(standardKeys(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
-    file->addAction(QStringLiteral("&Quit"), m_window, &QWidget::close, QKeySequence::Quit);
+    file->addAction(QStringLiteral("&Quit"), m_window, &QWidget::close)
+        ->setShortcuts(standardKeys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q));
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     if (DzUndoStack* stack = dzUndoStack) {

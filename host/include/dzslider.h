@@ -43,6 +43,7 @@ protected:
 private:
     void barMoved(int position);
     void textEntered();
+    void showTextEditable(bool editable);
 
     QLabel* m_label;
     QSlider* m_bar;

@@ -32,8 +32,8 @@ DzSlider::DzSlider(QWidget* parent, QString const& name)
     layout->addWidget(m_text);
     m_label->setVisible(false);
     m_bar->setRange(0, kBarSteps);
-    m_text->setReadOnly(true);
     m_text->setMaximumWidth(80);
+    showTextEditable(false);
     connect(m_bar, &QSlider::valueChanged, this, &DzSlider::barMoved);
     connect(m_text, &QLineEdit::editingFinished, this, &DzSlider::textEntered);
 }
@@ -54,7 +54,19 @@ void DzSlider::setTextVisible(bool visible) {
 
 void DzSlider::setTextEditable(bool editable) {
     m_textEditable = editable;
+    showTextEditable(editable);
+}
+
+// A field that only shows the value has no frame, no focus and the window's background, so that it does not
+// look like one that takes typing.
+void DzSlider::showTextEditable(bool editable) {
     m_text->setReadOnly(!editable);
+    m_text->setFrame(editable);
+    m_text->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
+    QPalette palette = m_text->palette();
+    palette.setColor(QPalette::Base, editable ? QWidget::palette().color(QPalette::Base)
+                                              : QWidget::palette().color(QPalette::Window));
+    m_text->setPalette(palette);
 }
 
 void DzSlider::setLabel(QString const& label) {
@@ -80,9 +92,11 @@ void DzSlider::barMoved(int position) {
     setFromFraction(double(position) / kBarSteps);
 }
 
+// The field then shows the value as held: a typed value out of range shows the bound it was clamped to.
 void DzSlider::textEntered() {
-    if (!m_textEditable || !setFromText(m_text->text()))
-        refresh();
+    if (m_textEditable)
+        setFromText(m_text->text());
+    refresh();
 }
 
 // ---- DzIntSlider ----

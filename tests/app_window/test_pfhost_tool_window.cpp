@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -468,4 +469,54 @@ TEST_F(ToolWindow, CtrlLetGoAwayFromTheViewShowsTheRingsAgain) {
     QTest::mouseMove(handle, pane()->mapTo(window(), QPoint(5, 5)));
     QTest::keyRelease(handle, Qt::Key_Control, Qt::ControlModifier);
     EXPECT_EQ(bluePixels(view()->grabPixels()), ringsShown) << "the rings are hidden";
+}
+
+// The File menu's entries show their keys, the same on every desktop (Save As has no standard key on some),
+// and the keys reach them: Ctrl+Shift+S asks where to save.
+TEST_F(ToolWindow, TheFileMenuShowsItsKeysAndCtrlShiftSSavesAs) {
+    QMenu* file = menuNamed("File");
+    ASSERT_TRUE(file);
+    std::vector<std::pair<QString, QString>> const keys = {{"New", "Ctrl+N"},
+                                                           {"Open...", "Ctrl+O"},
+                                                           {"Save Scene", "Ctrl+S"},
+                                                           {"Save Scene As...", "Ctrl+Shift+S"},
+                                                           {"Quit", "Ctrl+Q"}};
+    for (auto const& [text, key] : keys) {
+        QAction* entry = nullptr;
+        for (QAction* a : file->actions())
+            if (a->text().remove('&') == text)
+                entry = a;
+        ASSERT_TRUE(entry) << text.toStdString();
+        EXPECT_EQ(entry->shortcut().toString(QKeySequence::NativeText), key) << text.toStdString();
+    }
+
+    dztest::ModalResponder responder;
+    responder.pressButton("Cancel");
+    pressKeys(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(responder.boxes().size(), 1);
+    EXPECT_EQ(responder.boxes().first().title, "Save the scene");
+    EXPECT_TRUE(responder.allAnswered());
+}
+
+// The value fields beside the pane's sliders: the radius's, which takes typing, is drawn as a field; the
+// size's and the gain's, which only show their value, on the pane's own background.
+TEST_F(ToolWindow, OnlyTheValueFieldThatTakesTypingLooksLikeOne) {
+    activateTool();
+    QColor const background = pane()->palette().color(QPalette::Window);
+    auto inside = [&](char const* name) {
+        auto* slider = pane()->findChild<QWidget*>(name);
+        QLineEdit* field = slider ? slider->findChild<QLineEdit*>() : nullptr;
+        if (!field)
+            return QColor();
+        QImage const image = field->grab().toImage();
+        return image.pixelColor(image.width() - 4, image.height() / 2);
+    };
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+               std::abs(a.blue() - b.blue()) <= 8;
+    };
+    EXPECT_TRUE(near(inside("pSliderGizmoSize"), background))
+        << inside("pSliderGizmoSize").name().toStdString();
+    EXPECT_TRUE(near(inside("pSliderGain"), background)) << inside("pSliderGain").name().toStdString();
+    EXPECT_FALSE(near(inside("pSliderFalloffRadius"), background)) << "the radius field looks read-only";
 }

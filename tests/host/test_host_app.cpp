@@ -434,6 +434,25 @@ TEST(HostWidgets, SliderBarDragStepsAndTypedText) {
     emit percent->editingFinished();
     EXPECT_EQ(gain.getValue(), 1.0f);
     EXPECT_EQ(percent->text(), "100.0%");
+    // Held at the bound already: the field shows the bound, not what was typed.
+    percent->setText("150");
+    emit percent->editingFinished();
+    EXPECT_EQ(percent->text(), "100.0%");
+
+    DzIntSlider size(nullptr, QString());
+    size.setMinMax(1, 10);
+    size.setClamped(true);
+    size.setTextEditable(true);
+    size.setValue(10);
+    QLineEdit* whole = size.findChild<QLineEdit*>();
+    whole->setText("25");
+    emit whole->editingFinished();
+    EXPECT_EQ(size.getValue(), 10);
+    EXPECT_EQ(whole->text(), "10");
+    whole->setText("07");
+    emit whole->editingFinished();
+    EXPECT_EQ(size.getValue(), 7);
+    EXPECT_EQ(whole->text(), "7");
 }
 
 // ---- the modal responder ----

@@ -360,6 +360,37 @@ TEST_F(PfToolOptionsTest, GizmoSizeNeverBelowOne) {
     EXPECT_EQ(DzAppSettings("Halvorin's Pullform Plugin").getIntValue("gizmo_size", -1), 8);
 }
 
+// Of the three value fields only the radius takes typing; the size's and the gain's only show their value and
+// look it (no frame, no focus), so that typing into them is not lost without a sign.
+TEST_F(PfToolOptionsTest, OnlyTheRadiusFieldTakesTyping) {
+    makePane();
+    struct Case {
+        DzSlider* slider;
+        char const* name;
+        bool editable;
+    };
+    for (Case const& c :
+         {Case{pane->getGizmoSizeSlider(), "size", false}, Case{pane->getGainSlider(), "gain", false},
+          Case{pane->getFalloffRadiusSlider(), "radius", true}}) {
+        SCOPED_TRACE(c.name);
+        QLineEdit* field = c.slider->findChild<QLineEdit*>();
+        ASSERT_TRUE(field);
+        EXPECT_EQ(!field->isReadOnly(), c.editable);
+        EXPECT_EQ(field->hasFrame(), c.editable);
+        EXPECT_EQ(field->focusPolicy() != Qt::NoFocus, c.editable);
+        EXPECT_EQ(field->palette().color(QPalette::Base) == field->palette().color(QPalette::Window),
+                  !c.editable);
+    }
+
+    QLineEdit* size = pane->getGizmoSizeSlider()->findChild<QLineEdit*>();
+    size->selectAll();
+    QTest::keyClicks(size, "8");
+    QTest::keyClick(size, Qt::Key_Return);
+    EXPECT_EQ(pane->getGizmoSizeSlider()->getValue(), 5);
+    EXPECT_EQ(PfSettings::Get()->m_ullGizmoSize, 5u);
+    EXPECT_EQ(size->text(), "5");
+}
+
 TEST_F(PfToolOptionsTest, GainSliderShowsPercent) {
     makePane();
     DzFloatSlider* slider = pane->getGainSlider();
