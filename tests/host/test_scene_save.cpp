@@ -207,6 +207,14 @@ TEST_F(SceneSave, RefusesWhatIsNoSceneFileAndKeepsEverythingAroundASave) {
          "to-mesh.pfscene",
          R"(it links to "%DIR%/model.obj", whose name is not a scene file's)",
          {}},
+        {"a loop of links, in the scene loader's words",
+         [](SceneSave& t) {
+             t.link("loop.pfscene", "loop2.pfscene");
+             t.link("loop2.pfscene", "loop.pfscene");
+         },
+         "loop.pfscene",
+         "Too many levels of symbolic links",
+         {}},
         {"a stale temporary file",
          [](SceneSave& t) {
              t.write("old.pfscene", kOldScene);
