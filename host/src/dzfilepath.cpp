@@ -33,7 +33,8 @@ QString dzQuotedPath(QString const& path) {
         else if (u == '\r')
             out += QLatin1String("\\r");
         else
-            out += QLatin1String("\\x") + QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+            out +=
+                QLatin1String("\\x") + QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper();
     }
     return out + QLatin1Char('"');
 }

@@ -63,7 +63,8 @@ TEST(HostPaths, APathHoldingANulIsRefusedWhereverAFileNameIsTaken) {
         {"a plug-in folder", dir.path() + kNul + "/lib",
          [](QString const& p, QString& e) {
              bool const loaded = dzApp->getPluginMgr()->loadPluginsFrom(p) > 0;
-             e = dzApp->getPluginMgr()->getLoadErrors().value(dzApp->getPluginMgr()->getLoadErrors().size() - 1);
+             e = dzApp->getPluginMgr()->getLoadErrors().value(dzApp->getPluginMgr()->getLoadErrors().size() -
+                                                              1);
              return loaded;
          },
          "cannot load plug-in %1", int(dir.path().size())},
