@@ -17,6 +17,7 @@
 #include "dz3dviewport.h"
 #include "dzapp.h"
 #include "dzappsettings.h"
+#include "dzfilepath.h"
 #include "dzmainwindow.h"
 #include "dzviewport.h"
 #include "dzviewportmgr.h"
@@ -204,15 +205,17 @@ int main(int argc, char** argv) {
             QString path = url.mid(7);
             while (path.startsWith(QLatin1String("//"))) path.remove(0, 1);
             if (!QFileInfo::exists(path)) {
-                QMessageBox::warning(window, QStringLiteral("pfhost"),
-                                     QStringLiteral("There is no file at %1.").arg(path));
+                QMessageBox::warning(
+                    window, QStringLiteral("pfhost"),
+                    QStringLiteral("cannot show %1: the file does not exist").arg(dzQuotedPath(path)));
                 return;
             }
             target = QUrl::fromLocalFile(path);
         }
         if (!QDesktopServices::openUrl(target))
             QMessageBox::warning(window, QStringLiteral("pfhost"),
-                                 QStringLiteral("No program here opens %1.").arg(target.toString()));
+                                 QStringLiteral("cannot show %1: no program here opens it")
+                                     .arg(dzQuotedPath(target.toString())));
     });
     app.emitStarting();
 

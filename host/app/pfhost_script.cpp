@@ -25,6 +25,7 @@
 #include "dzcamera.h"
 #include "dzdrawstyle.h"
 #include "dzfacetmesh.h"
+#include "dzfilepath.h"
 #include "dzmainwindow.h"
 #include "dznode.h"
 #include "dzobject.h"
@@ -112,9 +113,15 @@ Dz3DViewport* HostScript::view() const {
 }
 
 int HostScript::run() {
+    // A pipe (--script <(...)) is read as a file is.
+    QString problem = dzPathProblem(m_path);
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        m_error = QStringLiteral("pfhost: %1: cannot read the script: %2").arg(m_path, file.errorString());
+    if (problem.isEmpty() && QFileInfo(m_path).isDir())
+        problem = QStringLiteral("it is a folder");
+    if (problem.isEmpty() && !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        problem = file.errorString();
+    if (!problem.isEmpty()) {
+        m_error = QStringLiteral("pfhost: cannot read script %1: %2").arg(dzQuotedPath(m_path), problem);
         return 1;
     }
     Dz3DViewport* v = view();
@@ -483,7 +490,11 @@ bool HostScript::runScreenshot(QString const&, QStringList const& t, QString& er
         return false;
     }
     // The format is the suffix's: a wrong one or a missing folder is said before the picture is taken.
-    QString const cannot = QStringLiteral("cannot write the screenshot %1: ").arg(quoted(t[1]));
+    QString const cannot = QStringLiteral("cannot write screenshot %1: ").arg(dzQuotedPath(t[1]));
+    if (QString const problem = dzPathProblem(t[1]); !problem.isEmpty()) {
+        error = cannot + problem;
+        return false;
+    }
     QFileInfo const target(t[1]);
     QByteArray const format = target.suffix().toLower().toLatin1();
     if (!QImageWriter::supportedImageFormats().contains(format)) {
@@ -492,12 +503,12 @@ bool HostScript::runScreenshot(QString const&, QStringList const& t, QString& er
         error = cannot +
                 (format.isEmpty() ? QStringLiteral("the name has no suffix to give the format")
                                   : QStringLiteral("the suffix %1 names no image format that pfhost writes")
-                                        .arg(quoted(target.suffix()))) +
+                                        .arg(dzQuotedPath(target.suffix()))) +
                 QStringLiteral(" (it writes %1)").arg(known.join(QStringLiteral(", ")));
         return false;
     }
     if (!target.absoluteDir().exists()) {
-        error = cannot + QStringLiteral("there is no folder %1").arg(quoted(target.path()));
+        error = cannot + QStringLiteral("there is no folder %1").arg(dzQuotedPath(target.path()));
         return false;
     }
     QImage const image = t.size() == 3 ? m_window->grab().toImage() : view()->grabPixels();

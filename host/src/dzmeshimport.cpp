@@ -1,5 +1,7 @@
 #include "dzmeshimport.h"
 
+#include "dzfilecheck.h"
+#include "dzfilepath.h"
 #include "dzmeshheader.h"
 #include "dzmeshimportreply.h"
 
@@ -48,8 +50,12 @@ int timeLimitMs(qint64 fileSize) {
     return int(std::min<qint64>(10'000 + std::max<qint64>(fileSize, 0) / 1000, INT_MAX / 2));
 }
 
-// A reader's message may quote the rest of the file: long ones keep their start, one line of it.
+// A reader's message may quote the rest of the file: long ones keep their start, one line of it. Readers end
+// their messages each in their own way (a full stop, a blank, nothing); the host's end bare.
 QString readable(QString reason) {
+    reason = reason.trimmed();
+    if (reason.endsWith(QLatin1Char('.')) && !reason.endsWith(QLatin1String("..")))
+        reason.chop(1);
     int const kMost = 300;
     if (reason.size() > kMost) {
         int cut = kMost;
@@ -251,17 +257,18 @@ void dzSetMeshImportTimeLimit(int milliseconds) {
 DzNode* dzImportMesh(QString const& path, QString* error) {
     auto fail = [&](QString const& reason) -> DzNode* {
         if (error)
-            *error = QString("Could not import the mesh file \"%1\": %2")
-                         .arg(QDir::toNativeSeparators(path), reason);
+            *error = QStringLiteral("cannot import mesh file %1: %2")
+                         .arg(dzQuotedPath(QDir::toNativeSeparators(path)), reason);
         return nullptr;
     };
+    // Looked at as the scene loader does, with its words for what is wrong.
+    struct stat status {};
+    QString opening;
+    int const fd = dzOpenFileToRead(path, status, opening);
+    if (fd < 0)
+        return fail(opening);
+    ::close(fd);
     QFileInfo const info(path);
-    if (!info.exists())
-        return fail("the file does not exist");
-    if (!info.isFile())
-        return fail("it is not a file");
-    if (!info.isReadable())
-        return fail("the file cannot be read");
     QString const problem = dzMeshHeaderProblem(path);
     if (!problem.isEmpty())
         return fail(problem);
@@ -270,7 +277,7 @@ DzNode* dzImportMesh(QString const& path, QString* error) {
     // takes only that process with it, not the session and its unsaved work.
     auto mesh = std::make_unique<DzFacetMesh>();
     QString reason;
-    if (!Importer().run(path, timeLimitMs(info.size()), mesh.get(), &reason))
+    if (!Importer().run(path, timeLimitMs(qint64(status.st_size)), mesh.get(), &reason))
         return fail(reason);
     mesh->finalize();
 

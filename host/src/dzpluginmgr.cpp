@@ -4,11 +4,15 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <unistd.h>
+
 #include "dzaction.h"
 #include "dzactionmgr.h"
 #include "dzapp.h"
 #include "dzclassfactory.h"
 #include "dzextramodifierio.h"
+#include "dzfilecheck.h"
+#include "dzfilepath.h"
 #include "dzmainwindow.h"
 #include "dzplugin.h"
 #include "dzviewportmgr.h"
@@ -67,7 +71,7 @@ bool DzPluginMgr::canHostSDKVersion(DzVersion const& version) {
 }
 
 bool DzPluginMgr::refuse(QString const& origin, QString const& reason, QString* error) {
-    QString const message = QStringLiteral("cannot load plug-in %1: %2").arg(quoted(origin), reason);
+    QString const message = QStringLiteral("cannot load plug-in %1: %2").arg(dzQuotedPath(origin), reason);
     m_loadErrors << message;
     if (dzApp)
         dzApp->log(message);
@@ -77,11 +81,14 @@ bool DzPluginMgr::refuse(QString const& origin, QString const& reason, QString* 
 }
 
 bool DzPluginMgr::loadPlugin(QString const& path, QString* error) {
+    // Looked at as the scene loader and the import look at their files, with their words.
+    struct stat status {};
+    QString problem;
+    int const fd = dzOpenFileToRead(path, status, problem);
+    if (fd < 0)
+        return refuse(path, problem, error);
+    ::close(fd);
     QFileInfo const info(path);
-    if (!info.exists())
-        return refuse(path, QStringLiteral("there is no such file"), error);
-    if (!info.isFile())
-        return refuse(path, QStringLiteral("it is not a file"), error);
     auto* library = new QLibrary(info.absoluteFilePath());
     QList<DzPlugin*> const before = DzPlugin::GetDefinitions();
     // A library may stay in the process after unload(); what it defined must not serve the host.
@@ -138,6 +145,8 @@ int DzPluginMgr::loadPluginsFrom(QString const& folder) {
     QString problem;
     if (folder.isEmpty())
         problem = QStringLiteral("the plug-in folder's name is empty");
+    else if (!dzPathProblem(folder).isEmpty())
+        problem = dzPathProblem(folder);
     else if (!folderInfo.exists())
         problem = QStringLiteral("the plug-in folder does not exist");
     else if (!folderInfo.isDir())

@@ -33,6 +33,8 @@
 #include "dzapp.h"
 #include "dzassetfile.h"
 #include "dzassetjsonitem.h"
+#include "dzfilecheck.h"
+#include "dzfilepath.h"
 #include "dzscene.h"
 #include "dzscenefile_p.h"
 
@@ -189,7 +191,8 @@ bool dzLoadSceneFromText(DzScene& scene, std::string_view text, QString const& f
             break;
     }
     if (!error.isEmpty()) {
-        report(QStringLiteral("cannot load scene file %1: %2").arg(quoted(fileName), error), errorMessage);
+        report(QStringLiteral("cannot load scene file %1: %2").arg(dzQuotedPath(fileName), error),
+               errorMessage);
         return false;
     }
     scene.takeNodesFrom(*fresh);
@@ -226,7 +229,8 @@ bool dzLoadSceneFromStream(DzScene& scene, std::istream& in, QString const& file
         error = QStringLiteral("there is not enough memory to read it");
     }
     if (!error.isEmpty()) {
-        report(QStringLiteral("cannot load scene file %1: %2").arg(quoted(fileName), error), errorMessage);
+        report(QStringLiteral("cannot load scene file %1: %2").arg(dzQuotedPath(fileName), error),
+               errorMessage);
         return false;
     }
     return dzLoadSceneFromText(scene, text.view(), fileName, errorMessage);
@@ -235,20 +239,12 @@ bool dzLoadSceneFromStream(DzScene& scene, std::istream& in, QString const& file
 bool DzScene::loadScene(QString const& path, QString* errorMessage) {
     // Read whole: the parse takes the text in one piece. Opened without blocking and looked at before a byte
     // is read: a FIFO or a device named like a scene file would wait for a writer or never end.
-    int const fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
     PaddedText text;
     QString error;
-    if (fd < 0) {
-        error = systemError(errno);
-    } else {
-        struct stat info {};
-        if (fstat(fd, &info) != 0) {
-            error = systemError(errno);
-        } else if (S_ISDIR(info.st_mode)) {
-            error = QStringLiteral("it is a folder");
-        } else if (!S_ISREG(info.st_mode)) {
-            error = QStringLiteral("it is not a regular file");
-        } else if (QString const large = tooLarge(uint64_t(info.st_size)); !large.isEmpty()) {
+    int const fd = dzOpenFileToRead(path, info, error);
+    if (fd >= 0) {
+        if (QString const large = tooLarge(uint64_t(info.st_size)); !large.isEmpty()) {
             error = large;
         } else if (!text.allocate(size_t(info.st_size))) {
             error = noMemory(uint64_t(info.st_size));
@@ -270,7 +266,7 @@ bool DzScene::loadScene(QString const& path, QString* errorMessage) {
         ::close(fd);
     }
     if (!error.isEmpty()) {
-        report(QStringLiteral("cannot load scene file %1: %2").arg(quoted(path), error), errorMessage);
+        report(QStringLiteral("cannot load scene file %1: %2").arg(dzQuotedPath(path), error), errorMessage);
         return false;
     }
     return dzLoadSceneFromText(*this, text.view(), path, errorMessage);
@@ -362,7 +358,7 @@ bool followLinks(QByteArray path, QByteArray& end, QString& error) {
         if (n < 0) {
             int const failure = errno;
             error = QStringLiteral("cannot read the link %1: %2")
-                        .arg(quoted(QFile::decodeName(path)), systemError(failure));
+                        .arg(dzQuotedPath(QFile::decodeName(path)), systemError(failure));
             return false;
         }
         target.truncate(int(n));
@@ -370,7 +366,7 @@ bool followLinks(QByteArray path, QByteArray& end, QString& error) {
             target.prepend(path.left(path.lastIndexOf('/') + 1));
         path = target;
     }
-    error = QStringLiteral("too many symbolic links");
+    error = systemError(ELOOP);
     return false;
 }
 
@@ -385,7 +381,26 @@ QString keepReason(QByteArray const& target, struct stat const& st) {
         return readError != 0 ? QStringLiteral("the file there cannot be read (%1), and it is not replaced")
                                     .arg(systemError(readError))
                               : QStringLiteral("the file there is not a scene file, and it is not replaced");
+    // Read-only, as editors take it: no write permission for anyone, or none for this user. The bits are
+    // looked at, not only access(): root may write every file, and the rename would replace it anyway.
+    if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+        return QStringLiteral("the file there is read-only, and it is not replaced");
     return QString();
+}
+
+// What stands at the name of the temporary file when it is no regular file, which a save cut short could
+// have left and may be removed; empty when nothing does or a regular file does.
+QString inTheWay(QByteArray const& temporary) {
+    struct stat st;
+    if (::lstat(temporary.constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return QString();
+    QString const what = S_ISDIR(st.st_mode)    ? QStringLiteral("a folder")
+                         : S_ISLNK(st.st_mode)  ? QStringLiteral("a symbolic link")
+                         : S_ISFIFO(st.st_mode) ? QStringLiteral("a FIFO")
+                         : S_ISSOCK(st.st_mode) ? QStringLiteral("a socket")
+                                                : QStringLiteral("a device");
+    return QStringLiteral("cannot create %1: %2 of that name is in the way")
+        .arg(dzQuotedPath(QFile::decodeName(temporary)), what);
 }
 
 // Once renamed, the new name must reach the disk too; a warning when it cannot be made sure of.
@@ -414,27 +429,31 @@ bool DzScene::saveScene(QString const& path, QString* errorMessage) const {
     QByteArray target;
     struct stat old;
     bool replacing = false;
-    if (!isSceneFileName(path)) {
+    if (QString const problem = dzPathProblem(path); !problem.isEmpty()) {
+        error = problem;
+    } else if (!isSceneFileName(path)) {
         error = QStringLiteral("a scene file's name ends in \".pfscene\" or \".json\"");
     } else if (followLinks(QFile::encodeName(path), target, error)) {
         if (!isSceneFileName(QFile::decodeName(target)))
             error = QStringLiteral("it links to %1, whose name is not a scene file's")
-                        .arg(quoted(QFile::decodeName(target)));
+                        .arg(dzQuotedPath(QFile::decodeName(target)));
         else if (::stat(target.constData(), &old) == 0) {
             error = keepReason(target, old);
             replacing = error.isEmpty();
         }
     }
+    QByteArray const temporary = target + ".saving";
+    // A file left by a save that was cut short is ours to replace; anything else there is not.
+    if (error.isEmpty())
+        error = inTheWay(temporary);
     if (error.isEmpty()) {
-        QByteArray const temporary = target + ".saving";
-        // One left by a save that was cut short is ours to replace.
         ::unlink(temporary.constData());
         int const fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
         if (!file) {
             int const failure = errno;
             error = QStringLiteral("cannot create %1: %2")
-                        .arg(quoted(QFile::decodeName(temporary)), systemError(failure));
+                        .arg(dzQuotedPath(QFile::decodeName(temporary)), systemError(failure));
             if (fd >= 0)
                 ::close(fd);
         } else {
@@ -445,7 +464,7 @@ bool DzScene::saveScene(QString const& path, QString* errorMessage) const {
                 if (::fchmod(fd, old.st_mode & 07777) != 0) {
                     int const failure = errno;
                     error = QStringLiteral("cannot give %1 the old file's permissions: %2")
-                                .arg(quoted(QFile::decodeName(temporary)), systemError(failure));
+                                .arg(dzQuotedPath(QFile::decodeName(temporary)), systemError(failure));
                 }
             }
             // Each failure is told with the error of the call that failed, taken at once.
@@ -472,11 +491,11 @@ bool DzScene::saveScene(QString const& path, QString* errorMessage) const {
         }
     }
     if (!error.isEmpty()) {
-        report(QStringLiteral("cannot save scene file %1: %2").arg(quoted(path), error), errorMessage);
+        report(QStringLiteral("cannot save scene file %1: %2").arg(dzQuotedPath(path), error), errorMessage);
         return false;
     }
     if (dzApp)
         for (QString const& warning : warnings)
-            dzApp->log(QStringLiteral("scene file %1: %2").arg(quoted(path), warning));
+            dzApp->log(QStringLiteral("scene file %1: %2").arg(dzQuotedPath(path), warning));
     return true;
 }

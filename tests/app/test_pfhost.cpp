@@ -56,6 +56,34 @@ TEST_F(HostScript, ARunOpensClicksChecksSavesAndTakesAScreenshot) {
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
 }
 
+// A NUL byte in a path would end the name for the system (save "x.json<NUL>tail.json" wrote x.json): every
+// command that takes a path fails its line, naming where the NUL is, and nothing is read or written instead.
+TEST_F(HostScript, APathHoldingANulFailsItsLine) {
+    QString const nul(QChar(0));
+    struct Case {
+        QString line;
+        char const* message;
+    } const cases[] = {
+        {"save \"x.json" + nul + "tail.json\"",
+         "save: cannot save scene file \"x.json\\0tail.json\": the path holds a NUL character at offset 6"},
+        {"save x.pfscene" + nul + ".pfscene",
+         "save: cannot save scene file \"x.pfscene\\0.pfscene\": the path holds a NUL character at offset 9"},
+        {"open \"x.json" + nul + "tail.json\"",
+         "open: cannot load scene file \"x.json\\0tail.json\": the path holds a NUL character at offset 6"},
+        {"open grid.obj" + nul + ".obj",
+         "open: cannot import mesh file \"grid.obj\\0.obj\": the path holds a NUL character at offset 8"},
+        {"screenshot \"x.png" + nul + "tail.png\"",
+         "screenshot: cannot write screenshot \"x.png\\0tail.png\": the path holds a NUL character at offset "
+         "5"},
+    };
+    for (Case const& c : cases) {
+        Outcome const r = script("expect nodes 0\n" + c.line + "\n");
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString("script.txt:2: ") + c.message + "\n")) << r.err.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList({"x.*"}), QStringList()) << r.err.toStdString();
+    }
+}
+
 TEST_F(HostScript, ThePixelsShowTheMeshAndTheHostsFacetSelection) {
     Outcome const r = script(
         "open grid.obj\n"
@@ -304,8 +332,7 @@ TEST_F(HostScript, CommandLineMistakesAreRefusedWithExitCodeTwo) {
     }
     Outcome const missing = pfhost({"--script", "nothing-here.txt"});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(missing.err.contains("nothing-here.txt: cannot read the script"))
-        << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains("cannot read script \"nothing-here.txt\"")) << missing.err.toStdString();
     Outcome const help = pfhost({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("project X Y Z [NAME]")) << help.out.toStdString();
@@ -329,15 +356,14 @@ TEST_F(HostScript, ADamagedMeshFailsItsLineAndPfhostLivesOn) {
     Outcome const crashed = script("open grid.obj\nopen cut.md5mesh\nexpect nodes 1\n");
     EXPECT_EQ(crashed.exitCode, 1) << crashed.err.toStdString();
     EXPECT_TRUE(crashed.err.contains(QRegularExpression(
-        "script.txt:2: open: Could not import the mesh file \"cut.md5mesh\": the importer ended .* while "
+        "script.txt:2: open: cannot import mesh file \"cut.md5mesh\": the importer ended .* while "
         "reading it\n")))
         << crashed.err.toStdString();
 
     Outcome const quoted = script("expect nodes 0\n", {"--mesh", "long.ac"});
     EXPECT_EQ(quoted.exitCode, 1) << quoted.err.toStdString();
     QRegularExpressionMatch const line =
-        QRegularExpression(
-            "Could not import the mesh file \"long.ac\": Cannot parse string [^\n]*\\.\\.\\.\n")
+        QRegularExpression("cannot import mesh file \"long.ac\": Cannot parse string [^\n]*\\.\\.\\.\n")
             .match(quoted.err);
     ASSERT_TRUE(line.hasMatch()) << quoted.err.left(2000).toStdString();
     EXPECT_LT(line.capturedLength(), 400);

@@ -168,16 +168,13 @@ TEST(PfhostStart, AFailedScreenshotAndAMissingScriptSayWhy) {
         char const* message;
     } const cases[] = {
         {"screenshot out/view.png\n",
-         "script.txt:1: screenshot: cannot write the screenshot \u201Cout/view.png\u201D: there is no folder "
-         "\u201Cout\u201D\n"},
+         "script.txt:1: screenshot: cannot write screenshot \"out/view.png\": there is no folder \"out\"\n"},
         {"screenshot view.pgn\n",
-         "script.txt:1: screenshot: cannot write the screenshot \u201Cview.pgn\u201D: the suffix "
-         "\u201Cpgn\u201D "
-         "names no image format that pfhost writes (it writes "},
+         "script.txt:1: screenshot: cannot write screenshot \"view.pgn\": the suffix \"pgn\" names no image "
+         "format that pfhost writes (it writes "},
         {"screenshot view\n",
-         "script.txt:1: screenshot: cannot write the screenshot \u201Cview\u201D: the name has no suffix to "
-         "give "
-         "the format (it writes "},
+         "script.txt:1: screenshot: cannot write screenshot \"view\": the name has no suffix to give the "
+         "format (it writes "},
     };
     for (Case const& c : cases) {
         ASSERT_TRUE(writeTextFile(dir.filePath("script.txt"), c.script));
@@ -195,6 +192,6 @@ TEST(PfhostStart, AFailedScreenshotAndAMissingScriptSayWhy) {
         runPfhost(dir.path(), {"--settings", dir.filePath("settings"), "--script", "nothing-here.txt"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(withoutPlatformNoise(missing.err) ==
-                "pfhost: nothing-here.txt: cannot read the script: No such file or directory\n")
+                "pfhost: cannot read script \"nothing-here.txt\": No such file or directory\n")
         << missing.err.toStdString();
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -309,22 +310,29 @@ TEST(HostImport, FailuresNameTheFileAndTheReason) {
     // A header that ends the file without a line end still ends: the reader judges the file.
     writeFile(dir.filePath("bare.ply"),
               "ply\nformat ascii 1.0\nelement vertex 0\nproperty float x\nend_header");
+    // What is no file to read is said in the scene loader's words.
+    ASSERT_EQ(::symlink("loop-b.obj", QFile::encodeName(dir.filePath("loop-a.obj")).constData()), 0);
+    ASSERT_EQ(::symlink("loop-a.obj", QFile::encodeName(dir.filePath("loop-b.obj")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.obj")).constData(), 0600), 0);
+    // The readers' messages end as the host's do, without a full stop or a blank.
     ErrorCase const cases[] = {
-        {"missing", dir.filePath("nothing.obj"), "the file does not exist"},
-        {"folder", dir.path(), "it is not a file"},
-        {"empty", kModels + "invalid/empty.obj", "OBJ-file is too small."},
-        {"bad index", kModels + "invalid/malformed.obj", "OBJ: Invalid face index."},
+        {"missing", dir.filePath("nothing.obj"), "No such file or directory"},
+        {"a loop of links", dir.filePath("loop-a.obj"), "Too many levels of symbolic links"},
+        {"folder", dir.path(), "it is a folder"},
+        {"a FIFO", dir.filePath("pipe.obj"), "it is not a regular file"},
+        {"empty", kModels + "invalid/empty.obj", "OBJ-file is too small"},
+        {"bad index", kModels + "invalid/malformed.obj", "OBJ: Invalid face index"},
         {"not a model", kModels + "invalid/readme.txt",
-         "No suitable reader found for the file format of file \"" + kModels + "invalid/readme.txt\"."},
+         "No suitable reader found for the file format of file \"" + kModels + "invalid/readme.txt\""},
         {"only lines", lines, "it holds no polygons"},
-        {"bare header", dir.filePath("bare.ply"), "Invalid .ply file: Unable to extract mesh data "},
+        {"bare header", dir.filePath("bare.ply"), "Invalid .ply file: Unable to extract mesh data"},
     };
     for (ErrorCase const& c : cases) {
         QString error;
         std::unique_ptr<DzNode> node(dzImportMesh(c.path, &error));
         EXPECT_FALSE(node) << c.label;
         EXPECT_EQ(error.toStdString(),
-                  QString("Could not import the mesh file \"%1\": %2").arg(c.path, c.reason).toStdString())
+                  QString("cannot import mesh file \"%1\": %2").arg(c.path, c.reason).toStdString())
             << c.label;
     }
     // Without an error string the failure is still a null node.
@@ -342,7 +350,7 @@ TEST(HostImport, UnreadableFileIsRefused) {
     QString error;
     std::unique_ptr<DzNode> node(dzImportMesh(path, &error));
     EXPECT_FALSE(node);
-    EXPECT_EQ(error, QString("Could not import the mesh file \"%1\": the file cannot be read").arg(path));
+    EXPECT_EQ(error, QString("cannot import mesh file \"%1\": Permission denied").arg(path));
 }
 
 // A header that declares more than the file can hold is refused before a reader trusts its counts (the
@@ -401,7 +409,7 @@ TEST(HostImport, HeadersThatDeclareMoreThanTheFileHoldsAreRefused) {
         std::unique_ptr<DzNode> node(dzImportMesh(path, &error));
         EXPECT_FALSE(node) << c.file;
         EXPECT_EQ(error.toStdString(),
-                  QString("Could not import the mesh file \"%1\": %2").arg(path, c.reason).toStdString());
+                  QString("cannot import mesh file \"%1\": %2").arg(path, c.reason).toStdString());
     }
 }
 
@@ -458,10 +466,9 @@ TEST(HostImport, AnImportThatWouldTakeTheMachineIsStopped) {
     QString error;
     std::unique_ptr<DzNode> node(dzImportMesh(path, &error));
     EXPECT_FALSE(node);
-    EXPECT_EQ(error,
-              QString("Could not import the mesh file \"%1\": reading it needs more memory than an import "
-                      "of this file may take (2048 MB)")
-                  .arg(path));
+    EXPECT_EQ(error, QString("cannot import mesh file \"%1\": reading it needs more memory than an import "
+                             "of this file may take (2048 MB)")
+                         .arg(path));
     // The process's own limit is back.
     rlimit after{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &after), 0);
@@ -555,7 +562,7 @@ TEST(HostImport, DamagedFilesThatBreakAReaderAreRefused) {
         QString error;
         std::unique_ptr<DzNode> node(dzImportMesh(path, &error));
         EXPECT_FALSE(node) << c.name;
-        QString const prefix = QString("Could not import the mesh file \"%1\": ").arg(path);
+        QString const prefix = QString("cannot import mesh file \"%1\": ").arg(path);
         EXPECT_TRUE(error.startsWith(prefix)) << error.toStdString();
         QString const reason = error.mid(prefix.size());
         EXPECT_TRUE(QRegularExpression("^(" + c.reason + ")$").match(reason).hasMatch())
@@ -580,9 +587,8 @@ TEST(HostImport, AReaderThatNeverReturnsIsStoppedInTime) {
     std::unique_ptr<DzNode> node(dzImportMesh(path, &error));
     dzSetMeshImportTimeLimit(0);
     EXPECT_FALSE(node);
-    EXPECT_EQ(error.toStdString(),
-              QString("Could not import the mesh file \"%1\": reading it took more than 1.5 "
-                      "seconds, so the import was stopped")
-                  .arg(path)
-                  .toStdString());
+    EXPECT_EQ(error.toStdString(), QString("cannot import mesh file \"%1\": reading it took more than 1.5 "
+                                           "seconds, so the import was stopped")
+                                       .arg(path)
+                                       .toStdString());
 }

@@ -6,13 +6,17 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include <csignal>
 
 #include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +31,8 @@ namespace {
 QByteArray const kObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 QByteArray const kOldScene = R"({"file_version": 1, "nodes": []})";
 
-// What stands at a name: a file's mode and bytes, a link's target, or a folder.
+// What stands at a name: a file's mode and bytes, a link's target, a folder, or another kind (a FIFO, a
+// socket), whose content is not read.
 struct Entry {
     char kind = 'f';
     QByteArray data;
@@ -50,6 +55,8 @@ std::map<QString, Entry> snapshot(QDir const& dir) {
             e.data = QFile::encodeName(QFile::symLinkTarget(path));
         } else if (S_ISDIR(st.st_mode)) {
             e.kind = 'd';
+        } else if (!S_ISREG(st.st_mode)) {
+            e.kind = 'o';
         } else {
             QFile f(path);
             EXPECT_TRUE(f.open(QIODevice::ReadOnly));
@@ -101,6 +108,20 @@ struct SceneSave : ::testing::Test {
     void link(QString const& name, QString const& target) const {
         ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path(name)).constData()),
                   0);
+    }
+    void fifo(QString const& name) const {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path(name)).constData(), 0600), 0);
+    }
+    void socket(QString const& name) const {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QByteArray const where = QFile::encodeName(path(name));
+        ASSERT_LT(size_t(where.size()), sizeof address.sun_path);
+        std::memcpy(address.sun_path, where.constData(), size_t(where.size()));
+        int const fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof address), 0);
+        ::close(fd);
     }
 
     QDir dir;  // each case's own
@@ -186,6 +207,14 @@ TEST_F(SceneSave, RefusesWhatIsNoSceneFileAndKeepsEverythingAroundASave) {
          "to-mesh.pfscene",
          R"(it links to "%DIR%/model.obj", whose name is not a scene file's)",
          {}},
+        {"a loop of links, in the scene loader's words",
+         [](SceneSave& t) {
+             t.link("loop.pfscene", "loop2.pfscene");
+             t.link("loop2.pfscene", "loop.pfscene");
+         },
+         "loop.pfscene",
+         "Too many levels of symbolic links",
+         {}},
         {"a stale temporary file",
          [](SceneSave& t) {
              t.write("old.pfscene", kOldScene);
@@ -194,6 +223,50 @@ TEST_F(SceneSave, RefusesWhatIsNoSceneFileAndKeepsEverythingAroundASave) {
          "old.pfscene",
          {},
          "old.pfscene"},
+        {"a read-only scene, as root too",
+         [](SceneSave& t) { t.write("locked.pfscene", kOldScene, 0444); },
+         "locked.pfscene",
+         "the file there is read-only, and it is not replaced",
+         {}},
+        {"an empty read-only file",
+         [](SceneSave& t) { t.write("locked.json", "", 0444); },
+         "locked.json",
+         "the file there is read-only, and it is not replaced",
+         {}},
+        {"a link to a read-only scene",
+         [](SceneSave& t) {
+             t.write("locked.pfscene", kOldScene, 0444);
+             t.link("to-locked.pfscene", "locked.pfscene");
+         },
+         "to-locked.pfscene",
+         "the file there is read-only, and it is not replaced",
+         {}},
+        {"a folder where the temporary file goes",
+         [](SceneSave& t) {
+             t.write("kept.pfscene", kOldScene);
+             ASSERT_TRUE(t.dir.mkdir("kept.pfscene.saving"));
+         },
+         "kept.pfscene",
+         R"(cannot create "%DIR%/kept.pfscene.saving": a folder of that name is in the way)",
+         {}},
+        {"a FIFO where the temporary file goes",
+         [](SceneSave& t) { t.fifo("new.pfscene.saving"); },
+         "new.pfscene",
+         R"(cannot create "%DIR%/new.pfscene.saving": a FIFO of that name is in the way)",
+         {}},
+        {"a socket where the temporary file goes",
+         [](SceneSave& t) { t.socket("new.pfscene.saving"); },
+         "new.pfscene",
+         R"(cannot create "%DIR%/new.pfscene.saving": a socket of that name is in the way)",
+         {}},
+        {"a link where the temporary file goes",
+         [](SceneSave& t) {
+             t.write("kept.pfscene", kOldScene);
+             t.link("kept.pfscene.saving", "kept.pfscene");
+         },
+         "kept.pfscene",
+         R"(cannot create "%DIR%/kept.pfscene.saving": a symbolic link of that name is in the way)",
+         {}},
         {"a folder",
          [](SceneSave& t) { ASSERT_TRUE(t.dir.mkdir("folder.pfscene")); },
          "folder.pfscene",
@@ -216,7 +289,8 @@ TEST_F(SceneSave, RefusesWhatIsNoSceneFileAndKeepsEverythingAroundASave) {
         QString error;
         bool const saved = dzScene->saveScene(path(c.path), &error);
         auto after = snapshot(dir);
-        for (auto const& [name, entry] : after) EXPECT_FALSE(name.endsWith(".saving")) << name.toStdString();
+        for (auto const& [name, entry] : after)
+            EXPECT_FALSE(name.endsWith(".saving") && !before.count(name)) << name.toStdString();
         if (!c.reason.isEmpty()) {
             EXPECT_FALSE(saved);
             QString const reason = QString(c.reason).replace("%DIR%", dir.path());
@@ -262,6 +336,60 @@ TEST_F(SceneSave, AFileThatCannotBeReadIsNotReplaced) {
                                        .arg(path("locked.pfscene"))
                                        .toStdString());
     EXPECT_TRUE(snapshot(dir) == before) << "the folder changed";
+}
+
+// Read-only as editors take it: no write permission for anyone (root included, whom no permission stops),
+// or none for the user who saves (staged as root by putting down the capabilities that override them).
+TEST_F(SceneSave, ReadOnlyFilesAreNotReplaced) {
+    QString const readOnly = "the file there is read-only, and it is not replaced";
+    QString const unreadable = "the file there cannot be read (Permission denied), and it is not replaced";
+    struct Case {
+        mode_t mode;
+        QString asRoot;  // empty: the save replaces the file
+        QString asItsOwner;
+    } const cases[] = {
+        {0644, {}, {}},
+        {0600, {}, {}},
+        {0444, readOnly, readOnly},
+        {0400, readOnly, readOnly},
+        {0555, readOnly, readOnly},
+        {0000, readOnly, unreadable},
+        {0464, {}, readOnly},  // only its group may write
+        {0200, {}, unreadable},
+    };
+    bool const root = ::geteuid() == 0;
+    for (Case const& c : cases)
+        for (bool const held : {false, true}) {
+            SCOPED_TRACE(QString::number(c.mode, 8).toStdString() + (held ? " as its owner" : ""));
+            QTemporaryDir caseDir;
+            ASSERT_TRUE(caseDir.isValid());
+            dir.setPath(caseDir.path());
+            write("scene.pfscene", kOldScene, c.mode);
+            auto const before = snapshot(dir);
+            QString error;
+            bool saved = false;
+            {
+                std::unique_ptr<FilePermissionsHold> hold;
+                if (held) {
+                    hold = std::make_unique<FilePermissionsHold>();
+                    ASSERT_TRUE(hold->held());
+                }
+                saved = dzScene->saveScene(path("scene.pfscene"), &error);
+            }
+            QString const reason = root && !held ? c.asRoot : c.asItsOwner;
+            auto after = snapshot(dir);
+            if (reason.isEmpty()) {
+                EXPECT_TRUE(saved) << error.toStdString();
+                EXPECT_EQ(after.size(), 1u);
+                EXPECT_EQ(after["scene.pfscene"].mode, c.mode) << "the file keeps its permissions";
+                continue;
+            }
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(error.toStdString(), QString("cannot save scene file \"%1\": %2")
+                                               .arg(path("scene.pfscene"), reason)
+                                               .toStdString());
+            EXPECT_TRUE(after == before) << "the folder changed";
+        }
 }
 
 // A disk that runs full, staged with a limit on the size of the files this process writes: the message gives

@@ -70,7 +70,7 @@ TEST(PluginLoading, RefusedLibrariesNameTheFileAndTheReasonAndLeaveNothingBehind
         QString file;
         QString reason;  // the message after "cannot load plug-in "PATH": "
     } const cases[] = {
-        {QStringLiteral("fixture_missing.so"), QStringLiteral("there is no such file")},
+        {QStringLiteral("fixture_missing.so"), QStringLiteral("No such file or directory")},
         {QStringLiteral("fixture_no_exports.so"),
          QStringLiteral("it does not export getSDKVersion and getPluginDefinition")},
         {QStringLiteral("fixture_newer_minor.so"),
