@@ -71,6 +71,14 @@ public:
     // Whether right clicks show the menu they build (tests read it from getLastContextMenu instead).
     void setShowContextMenus(bool show) { m_showContextMenus = show; }
 
+    // Ends the mouse drag under way as letting go of its buttons would: the tool gets their release at the
+    // last mouse position (a camera move just stops). The buttons still held then move nothing until they
+    // are let go. Called before an undo or redo and when the view loses the mouse to a modal box or another
+    // window.
+    void endMouseDrag();
+    // Whether a mouse button holds a drag of the tool or the camera.
+    bool isMouseDragging() const { return m_drag != Drag::None && m_drag != Drag::Ended; }
+
 signals:
     // The view changed: its camera, the camera's position or direction, its size or its draw style.
     void viewChanged();
@@ -87,6 +95,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     DzViewTool* activeTool() const;
@@ -105,8 +114,9 @@ private:
     // The evaluated meshes in vertex and index buffers of this view's context.
     std::unique_ptr<DzMeshDrawer> m_meshDrawer;
 
-    // The drag under way: the buttons the tool took, or the camera move of an untaken press.
-    enum class Drag { None, Tool, Orbit, Pan, RightClick };
+    // The drag under way: the buttons the tool took, or the camera move of an untaken press. Ended: a drag
+    // ended before its buttons were let go; the rest of it is swallowed.
+    enum class Drag { None, Tool, Orbit, Pan, RightClick, Ended };
     Drag m_drag = Drag::None;
     Qt::MouseButtons m_toolButtons;
     QPoint m_pressPos;

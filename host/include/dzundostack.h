@@ -60,8 +60,9 @@ public:
 
 public slots:
     // Takes back the last step done, its items in reverse order; redo does the next one again in push order.
-    // Nothing to do, an open hold, or a call from inside a running step: nothing happens (the last two
-    // logged).
+    // aboutToUndoOrRedo() comes first, so the step taken back may be the one that an edit under way pushed
+    // then; a redo after such a push finds nothing left to redo. Nothing to do, an open hold, or a call from
+    // inside a running step: nothing happens (the last two logged).
     void undo();
     void redo();
     // Destroys every item, the open hold's too. Asked for from inside a running step, it happens once the
@@ -71,6 +72,9 @@ public slots:
 signals:
     // Any change of the steps, the position or the captions.
     void stackChanged();
+    // Emitted by undo() and redo() before they look for a step, outside a running step and an open hold, so
+    // that an edit under way (a mouse drag in a view) ends and pushes its own step first.
+    void aboutToUndoOrRedo();
 
 private:
     friend class DzUndoStackHold;

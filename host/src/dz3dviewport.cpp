@@ -1,6 +1,7 @@
 // The 3D view: an OpenGL widget that draws the scene and the active tool, and hands events to the tool.
 #include "dz3dviewport.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@
 #include "dzobject.h"
 #include "dzpicktool.h"
 #include "dzscene.h"
+#include "dzundostack.h"
 #include "dzviewport.h"
 #include "dzviewtool.h"
 
@@ -56,6 +58,9 @@ Dz3DViewport::Dz3DViewport(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(64, 48);
     setCamera(m_defaultCamera.get());
+    // An undo or redo does not run into a drag: the drag becomes its own step first.
+    if (DzUndoStack* stack = dzUndoStack)
+        connect(stack, &DzUndoStack::aboutToUndoOrRedo, this, &Dz3DViewport::endMouseDrag);
 }
 
 Dz3DViewport::~Dz3DViewport() {
@@ -349,6 +354,11 @@ void Dz3DViewport::mousePressEvent(QMouseEvent* event) {
     DzViewportMgr::ViewMouseModifier const modifier = DzViewportMgr::toViewMouseModifier(event->modifiers());
     DzViewTool* tool = activeTool();
     bool const haveContext = context() != nullptr;
+    if (m_drag == Drag::Ended && !(event->buttons() & m_toolButtons & ~event->button())) {
+        // The buttons of the ended drag were let go where the view did not see it (in a modal box).
+        m_drag = Drag::None;
+        m_toolButtons = Qt::NoButton;
+    }
     if (m_drag == Drag::Tool) {
         // Another button during the tool's drag: the tool sees it and keeps the drag.
         if (tool && haveContext) {
@@ -391,7 +401,16 @@ void Dz3DViewport::mouseMoveEvent(QMouseEvent* event) {
     DzViewportMgr::ViewMouseModifier const modifier = DzViewportMgr::toViewMouseModifier(event->modifiers());
     QPoint const delta = event->pos() - m_lastPos;
     DzCamera* camera = getCamera();
+    if (m_drag == Drag::Ended) {
+        if (event->buttons() & m_toolButtons) {
+            m_lastPos = event->pos();
+            return;
+        }
+        m_drag = Drag::None;
+        m_toolButtons = Qt::NoButton;
+    }
     switch (m_drag) {
+        case Drag::Ended:
         case Drag::None:
         case Drag::Tool:
             if (DzViewTool* tool = activeTool(); tool && context()) {
@@ -424,6 +443,13 @@ void Dz3DViewport::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Dz3DViewport::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_drag == Drag::Ended) {
+        // The tool had its release when the drag ended.
+        m_toolButtons &= ~event->button();
+        if (m_toolButtons == Qt::NoButton)
+            m_drag = Drag::None;
+        return;
+    }
     DzViewportMgr::ViewMouseModifier const modifier = DzViewportMgr::toViewMouseModifier(event->modifiers());
     if (DzViewTool* tool = activeTool(); tool && context()) {
         makeCurrentForEvents();
@@ -441,6 +467,35 @@ void Dz3DViewport::mouseReleaseEvent(QMouseEvent* event) {
     m_drag = Drag::None;
     if (drag == Drag::RightClick && event->button() == Qt::RightButton)
         showContextMenu(event->pos());
+}
+
+void Dz3DViewport::endMouseDrag() {
+    Drag const drag = m_drag;
+    if (drag == Drag::None || drag == Drag::Ended)
+        return;
+    // Set first: whatever the tool's release opens (a message box) finds the drag over.
+    m_drag = Drag::Ended;
+    DzViewTool* tool = activeTool();
+    if (drag != Drag::Tool || !tool || !context())
+        return;
+    makeCurrentForEvents();
+    Qt::KeyboardModifiers const modifiers = QGuiApplication::keyboardModifiers();
+    Qt::MouseButtons held = m_toolButtons;
+    for (Qt::MouseButton const button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        if (!(held & button))
+            continue;
+        held &= ~button;
+        QMouseEvent release(QEvent::MouseButtonRelease, m_lastPos, mapToGlobal(m_lastPos), button, held,
+                            modifiers);
+        tool->mouseRelease(this, &release, DzViewportMgr::toViewMouseModifier(modifiers));
+    }
+}
+
+bool Dz3DViewport::event(QEvent* event) {
+    // A modal box or another window took the mouse: the release goes there, or nowhere.
+    if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowDeactivate)
+        endMouseDrag();
+    return QOpenGLWidget::event(event);
 }
 
 void Dz3DViewport::showContextMenu(QPoint const& pos) {

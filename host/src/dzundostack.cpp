@@ -94,6 +94,8 @@ void DzUndoStack::runStep(bool undoing) {
         logLine(what + QStringLiteral(" asked for while a step was undone or redone was ignored"));
         return;
     }
+    if (m_holdDepth == 0)
+        emit aboutToUndoOrRedo();
     if (undoing ? !canUndo() : !canRedo())
         return;
     if (m_holdDepth > 0) {

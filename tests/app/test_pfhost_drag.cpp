@@ -236,3 +236,59 @@ TEST_F(HostDragScript, RotationsThatCannotBeDoneAreRefused) {
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
     }
 }
+
+// A script's undo or redo while a button holds a drag on the gizmo ends the drag first, as its release would:
+// the undo takes back the drag just made, the redo finds it in place of the step that was to be redone. The
+// button let go afterwards changes nothing, and undoing every step gives the original mesh. (The faces, the
+// camera and the positions are those of a view of 960 x 768 on the bison of Debian's assimp-testmodels.)
+TEST_F(HostDragScript, AnUndoOrRedoDuringADragEndsTheDragFirst) {
+    QString const model = "/usr/share/assimp/models/PLY/Wuson.ply";
+    if (!QFile::exists(model))
+        GTEST_SKIP() << model.toStdString() << " is missing (package assimp-testmodels)";
+    QString const setUp = "open " + model +
+                          "\n"
+                          "tool PfTool\n"
+                          "pf-selection-type face\n"
+                          "camera 4.5 1.6 -1.2 0 0.7 -0.2\n"
+                          "pf-mesh-snapshot original\n"
+                          "click 528 224\n"
+                          "click 544 224 ctrl\n"
+                          "click 560 224 ctrl\n"
+                          "click 536 240 ctrl\n"
+                          "click 552 240 ctrl\n"
+                          "pf-falloff 6 0\n"
+                          "widget-slider pSliderGizmoSize 10\n"
+                          "pf-gizmo-drag y 0 0.35 0\n"
+                          "pf-mesh-snapshot pulled\n";
+    QString const drag =
+        "press 563 131\n"
+        "move 563 110\n"
+        "expect pf-mesh-differs pulled\n";
+    QString const letGo =
+        "pf-mesh-snapshot ended\n"
+        "move 563 90\n"
+        "release 563 90\n"
+        "expect pf-mesh-same ended 0\n";
+    // The redo: a turn made and undone leaves a step to redo, and the gizmo where the pull left it.
+    struct Case {
+        char const* what;
+        QString lines;
+        char const* summary;
+    } const cases[] = {
+        {"undo", setUp + drag + "undo\n" + letGo + "expect pf-mesh-same pulled 1e-6\npf-summary\nundo\n",
+         "165 deltas (165 non-zero), largest offset 0.3500, undo steps 1 of 2"},
+        {"redo",
+         setUp + "pf-gizmo-rotate x 25\nundo\n" + drag + "redo\n" + letGo + "pf-summary\nundo\nundo\n",
+         "undo steps 2 of 2"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A settings folder of its own: the gizmo size set here is kept in it.
+        ASSERT_TRUE(
+            writeTextFile(path("script.txt"), (c.lines + "expect pf-mesh-same original 0\n").toUtf8()));
+        PfhostRun const r = runPfhost(dir.path(), {"--settings", path(QString("settings-") + c.what),
+                                                   "--script", "script.txt", "--size", "960x768"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.summary)) << r.out.toStdString();
+    }
+}

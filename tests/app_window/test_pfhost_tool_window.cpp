@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
 #include <memory>
 
 #include "dz3dviewport.h"
@@ -519,4 +520,86 @@ TEST_F(ToolWindow, OnlyTheValueFieldThatTakesTypingLooksLikeOne) {
         << inside("pSliderGizmoSize").name().toStdString();
     EXPECT_TRUE(near(inside("pSliderGain"), background)) << inside("pSliderGain").name().toStdString();
     EXPECT_FALSE(near(inside("pSliderFalloffRadius"), background)) << "the radius field looks read-only";
+}
+
+// While the button holds a drag on the gizmo: an undo or redo by key or the Edit menu, or a box that Ctrl+Q,
+// Ctrl+S or Ctrl+O opens and Cancel closes, ends the drag as its release would. The steps, the mesh and the
+// picture (the gizmo with its rings) are those of the same drag let go first, the button let go afterwards
+// changes nothing, and undoing every step gives the original mesh.
+TEST_F(ToolWindow, AnUndoOrABoxDuringADragEndsItAsItsReleaseWould) {
+    struct Case {
+        char const* what;
+        bool undoFirst;  // step 1 undone before the drag, so that there is a step to redo
+        std::function<void()> interrupt;
+        int steps, index;  // the undo stack afterwards
+    };
+    auto menuEntry = [](char const* start) {
+        QAction* entry = entryOf(menuNamed("Edit"), start);
+        ASSERT_TRUE(entry);
+        entry->trigger();
+    };
+    auto cancelBoxOf = [](int key) {
+        dztest::ModalResponder responder;
+        responder.pressButton("Cancel");
+        pressKeys(key, Qt::ControlModifier);
+        EXPECT_TRUE(responder.allAnswered());
+    };
+    // The drag undone, or in place of the step that was to be redone.
+    Case const cases[] = {
+        {"Ctrl+Z", false, [] { pressKeys(Qt::Key_Z, Qt::ControlModifier); }, 2, 1},
+        {"Edit menu Undo", false, [&] { menuEntry("Undo"); }, 2, 1},
+        {"Ctrl+Shift+Z", true, [] { pressKeys(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }, 1, 1},
+        {"Edit menu Redo", true, [&] { menuEntry("Redo"); }, 1, 1},
+        {"Ctrl+Q, Cancel", false, [&] { cancelBoxOf(Qt::Key_Q); }, 2, 2},
+        {"Ctrl+S, Cancel", false, [&] { cancelBoxOf(Qt::Key_S); }, 2, 2},
+        {"Ctrl+O, Cancel", false, [&] { cancelBoxOf(Qt::Key_O); }, 2, 2},
+    };
+    activateTool();
+    ui->setAsksToSave(true);
+    QVector<DzVec3> const original = shownMesh();
+    QWindow* handle = window()->windowHandle();
+    auto inWindow = [](QPoint const& pos) { return view()->mapTo(window(), pos); };
+    struct Outcome {
+        QVector<DzVec3> mesh;
+        QImage picture;
+    };
+    // Step 1, then a drag of the X cone by half a unit, let go before or after the interruption.
+    auto run = [&](Case const& c, bool releaseFirst, Outcome* outcome) {
+        dzUndoStack->clear();
+        pickAndDrag();
+        if (c.undoFirst)
+            pressKeys(Qt::Key_Z, Qt::ControlModifier);
+        DzVec3 tip;
+        ASSERT_TRUE(gizmoXTip(&tip));
+        QPoint const from = at(tip), to = at(tip + DzVec3(0.5f, 0, 0));
+        QTest::mouseMove(handle, inWindow(from));
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, inWindow(from));
+        for (int i = 1; i <= 4; ++i) QTest::mouseMove(handle, inWindow(from + (to - from) * i / 4));
+        if (releaseFirst)
+            QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, inWindow(to));
+        c.interrupt();
+        EXPECT_EQ(dzUndoStack->getNumSteps(), c.steps);
+        EXPECT_EQ(dzUndoStack->getIndex(), c.index);
+        if (!releaseFirst) {
+            // The button still held moves nothing more.
+            QVector<DzVec3> const ended = shownMesh();
+            QTest::mouseMove(handle, inWindow(from));
+            QTest::mouseMove(handle, inWindow(to));
+            QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, inWindow(to));
+            EXPECT_EQ(shownMesh(), ended);
+            EXPECT_EQ(dzUndoStack->getNumSteps(), c.steps);
+        }
+        outcome->mesh = shownMesh();
+        outcome->picture = view()->grabPixels();
+        while (dzUndoStack->canUndo()) dzUndoStack->undo();
+        EXPECT_EQ(shownMesh(), original);
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome released, interrupted;
+        ASSERT_NO_FATAL_FAILURE(run(c, true, &released));
+        ASSERT_NO_FATAL_FAILURE(run(c, false, &interrupted));
+        EXPECT_EQ(interrupted.mesh, released.mesh);
+        EXPECT_LE(pixelsApart(interrupted.picture, released.picture, 8), 10) << "the rings are hidden";
+    }
 }

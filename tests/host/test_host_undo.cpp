@@ -334,6 +334,44 @@ TEST_F(UndoStackTest, UndoWhileAHoldIsOpenIsRefused) {
     EXPECT_EQ(journal.take(), "u:b u:a");
 }
 
+// An edit under way (a drag in a view) hears of an undo or redo before the stack looks for a step, and may
+// push its own step first: the undo then takes that step back, also on an empty stack; the redo finds its
+// branch gone. Not while a step runs or a hold is open.
+TEST_F(UndoStackTest, AnEditUnderWayPushesItsStepBeforeTheUndoOrRedoLooksForOne) {
+    int heard = 0;
+    std::string pending;
+    QObject::connect(&stack, &DzUndoStack::aboutToUndoOrRedo, [&] {
+        ++heard;
+        if (!pending.empty())
+            step(QString::fromStdString(pending), {pending});
+        pending.clear();
+    });
+    pending = "a";
+    stack.undo();
+    EXPECT_EQ(journal.take(), "u:a");
+    EXPECT_EQ(stack.getNumSteps(), 1);
+    pending = "b";
+    stack.redo();
+    EXPECT_EQ(journal.take(), "");
+    EXPECT_EQ(stack.getNumSteps(), 1);
+    EXPECT_EQ(stack.getIndex(), 1);
+    EXPECT_TRUE(gone("a"));
+    EXPECT_EQ(heard, 2);
+
+    // Neither from inside a running step nor while a hold is open.
+    auto* c = item("c");
+    c->onUndo = [&] { stack.undo(); };
+    stack.push(c);
+    {
+        DzUndoStackHold hold(&stack);
+        stack.undo();
+        hold.accept("D");
+    }
+    stack.undo();
+    EXPECT_EQ(journal.take(), "u:c");
+    EXPECT_EQ(heard, 3);
+}
+
 TEST_F(UndoStackTest, AThrowingItemIsLoggedAndTheStepCompletes) {
     auto* b = item("b");
     b->onUndo = [] { throw std::runtime_error("broken"); };

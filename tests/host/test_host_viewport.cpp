@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTimer>
 #include <QWheelEvent>
 #include <GL/glu.h>
 
@@ -22,6 +24,7 @@
 #include "dznode.h"
 #include "dzobject.h"
 #include "dzshape.h"
+#include "dzundostack.h"
 #include "dzscene.h"
 #include "dzviewport.h"
 #include "dzviewportfixture.h"
@@ -270,6 +273,58 @@ TEST_F(HostViewport, ADuringTheToolsDragAnotherButtonStillReachesTheTool) {
     EXPECT_EQ(tool->names(), (QStringList{"press", "press", "release", "move", "release"}));
     EXPECT_EQ(tool->calls[2].button, Qt::RightButton);
     EXPECT_EQ(view()->getLastContextMenu(), nullptr);
+}
+
+// An undo or redo, a modal box and the window going inactive each end the tool's drag first: the tool gets
+// the release of its button at the last position, and the button still held moves nothing more; the next
+// press starts afresh, also when the box took the release.
+TEST_F(HostViewport, AnUndoRedoOrModalBoxEndsTheToolsDragAsItsRelease) {
+    enum class Cause { Undo, Redo, ModalBox, Deactivation };
+    for (Cause const cause : {Cause::Undo, Cause::Redo, Cause::ModalBox, Cause::Deactivation}) {
+        SCOPED_TRACE(int(cause));
+        tool->consumePress = true;
+        tool->calls.clear();
+        QApplication::setActiveWindow(view()->window());
+        dztest::mousePress(view(), QPoint(100, 100), Qt::LeftButton);
+        dztest::mouseMove(view(), QPoint(120, 110), Qt::LeftButton);
+        ASSERT_TRUE(view()->isMouseDragging());
+        switch (cause) {
+            case Cause::Undo:
+                dzUndoStack->undo();
+                break;
+            case Cause::Redo:
+                dzUndoStack->redo();
+                break;
+            case Cause::ModalBox: {
+                QDialog box(view()->window());
+                QTimer::singleShot(0, &box, &QDialog::reject);
+                box.exec();
+                break;
+            }
+            case Cause::Deactivation:
+                QApplication::setActiveWindow(nullptr);
+                break;
+        }
+        EXPECT_FALSE(view()->isMouseDragging());
+        ASSERT_EQ(tool->names(), (QStringList{"press", "move", "release"}));
+        EXPECT_EQ(tool->calls[2].button, Qt::LeftButton);
+        EXPECT_EQ(tool->calls[2].buttons, Qt::NoButton);
+        EXPECT_EQ(tool->calls[2].pos, QPoint(120, 110));
+        if (cause != Cause::ModalBox) {
+            dztest::mouseMove(view(), QPoint(140, 120), Qt::LeftButton);
+            dztest::mouseRelease(view(), QPoint(140, 120), Qt::LeftButton);
+            EXPECT_EQ(tool->calls.size(), 3);
+        }
+        // After the box the view learns at the next press that the button was let go (the box took the
+        // release).
+        dztest::mousePress(view(), QPoint(100, 100), Qt::LeftButton);
+        dztest::mouseRelease(view(), QPoint(100, 100), Qt::LeftButton);
+        EXPECT_EQ(tool->names().mid(3), (QStringList{"press", "release"}));
+    }
+    // Without a drag an undo hands the tool nothing.
+    tool->calls.clear();
+    dzUndoStack->undo();
+    EXPECT_TRUE(tool->calls.isEmpty());
 }
 
 TEST_F(HostViewport, UnconsumedDragsMoveTheCamera) {

@@ -28,6 +28,8 @@
 #include "dzscene.h"
 #include "dzshape.h"
 #include "dztempsettings.h"
+#include "dzundostack.h"
+#include "dzvertexmesh.h"
 #include "dzviewport.h"
 #include "dzviewportfixture.h"
 #include "dzviewportmgr.h"
@@ -729,4 +731,128 @@ TEST_F(PfToolTest, PaneThatFailsShowsTheMessageAndIsTriedAgain) {
     EXPECT_EQ(responder.boxes()[0].text, "cannot build the pane");
     fail = false;
     EXPECT_TRUE(tool->getPane(&parent));
+}
+
+// ---- undo and redo during a drag ----
+
+// An undo or redo asked for while the button holds a drag ends the drag first, as its release would: a
+// gizmo drag becomes its own step, which the undo then takes back (a redo finds nothing left to redo, the new
+// step having replaced it); a gizmo-only move and selection painting push nothing. The button still held
+// moves nothing more, every drag is one step, and undoing every step gives the original mesh back.
+TEST_F(PfToolTest, AnUndoOrRedoDuringADragEndsTheDragFirst) {
+    enum class Drag { Translate, Rotate, GizmoOnly, Paint };
+    using State = PfSelection::State;
+    struct Case {
+        Drag drag;
+        bool undo;
+        int steps, index;  // the undo stack after the undo or redo
+        State state;
+        Set faces;
+    };
+    // Step 1 drags face 0; the drag under way is made on face 10 (painting: over faces 0 and 4). Taking back
+    // or redoing step 1 shows its selection again, as after any undo.
+    Case const cases[] = {
+        {Drag::Translate, true, 2, 1, State::Idle, Set{10}},
+        {Drag::Rotate, true, 2, 1, State::Idle, Set{10}},
+        {Drag::GizmoOnly, true, 1, 0, State::Idle, Set{0}},
+        {Drag::Paint, true, 1, 0, State::Idle, Set{0}},
+        {Drag::Translate, false, 1, 1, State::DragFinished, Set{10}},
+        {Drag::Rotate, false, 1, 1, State::DragFinished, Set{10}},
+        {Drag::GizmoOnly, false, 1, 1, State::Idle, Set{0}},
+        {Drag::Paint, false, 1, 1, State::Idle, Set{0}},
+    };
+    activate();
+    DzUndoStack* stack = dzUndoStack;
+    auto shown = [this] {
+        DzVertexMesh* mesh = grid->getObject()->getCachedGeom();
+        std::vector<DzVec3> points;
+        for (int i = 0; i < mesh->getNumVertices(); ++i) points.push_back(mesh->getVertex(i));
+        return points;
+    };
+    std::vector<DzVec3> const original = shown();
+    // An undone step subtracts the offsets that its redo adds: what steps on top of each other leave may
+    // differ in the last bits of a float.
+    auto expectNear = [](std::vector<DzVec3> const& a, std::vector<DzVec3> const& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) EXPECT_LT((a[i] - b[i]).length(), 1e-6f) << "vertex " << i;
+    };
+    auto gizmo = [this](PfTool::GizmoView* view) {
+        fx.view()->grabPixels();  // the gizmo is made by a draw
+        ASSERT_TRUE(PfTool::GetGizmoView(fx.view(), *view));
+    };
+    auto pixel = [this](DzVec3 const& p) { return at(p.m_x, p.m_y, p.m_z); };
+
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "drag " << int(c.drag) << (c.undo ? ", undo" : ", redo"));
+        stack->clear();
+        expectNear(shown(), original);
+        click(0.5f, 0.5f);
+        PfTool::GizmoView g;
+        ASSERT_NO_FATAL_FAILURE(gizmo(&g));
+        dztest::mouseDrag(fx.view(), pixel(g.origin + g.x.dz()), pixel(g.origin + g.x.dz() * 1.5f));
+        ASSERT_EQ(stack->getNumSteps(), 1);
+        std::vector<DzVec3> const stepOne = shown();
+        if (!c.undo)
+            stack->undo();
+        std::vector<DzVec3> const before = shown();
+
+        click(2.5f, 2.5f);
+        ASSERT_EQ(faces(), (Set{10}));
+        ASSERT_NO_FATAL_FAILURE(gizmo(&g));
+        DzVec3 const x = g.x.dz(), y = g.y.dz();
+        QPoint from, to;
+        Qt::KeyboardModifiers keys = Qt::NoModifier;
+        State dragging = State::Translating;
+        switch (c.drag) {
+            case Drag::Translate:
+                from = pixel(g.origin + x), to = pixel(g.origin + x * 1.5f);
+                break;
+            case Drag::Rotate:  // a third of the Z ring's quarter arc, from its middle
+                from = pixel(g.origin + x * 0.8f), to = pixel(g.origin + (x * 0.75f + y * 0.4f) * 0.8f);
+                dragging = State::Rotating;
+                break;
+            case Drag::GizmoOnly:
+                from = pixel(g.origin + x), to = pixel(g.origin + x * 1.5f);
+                keys = Qt::ControlModifier;
+                dragging = State::MovingGizmo;
+                break;
+            case Drag::Paint:
+                from = at(0.5f, 0.5f), to = at(0.5f, 1.5f);
+                dragging = State::Selecting;
+                break;
+        }
+        dztest::mousePress(fx.view(), from, Qt::LeftButton, keys);
+        ASSERT_EQ(selection()->getState(), dragging);
+        dztest::mouseMove(fx.view(), to, Qt::LeftButton, keys);
+        if (c.drag == Drag::Translate || c.drag == Drag::Rotate)
+            ASSERT_NE(shown(), before);
+        else
+            ASSERT_EQ(shown(), before);
+
+        c.undo ? stack->undo() : stack->redo();
+        EXPECT_FALSE(fx.view()->isMouseDragging());
+        EXPECT_EQ(stack->getNumSteps(), c.steps);
+        EXPECT_EQ(stack->getIndex(), c.index);
+        EXPECT_EQ(selection()->getState(), c.state);
+        EXPECT_EQ(faces(), c.faces);
+        ASSERT_NO_FATAL_FAILURE(gizmo(&g));
+        EXPECT_EQ(g.hit, PfGizmoHit::None);
+        if (c.undo) {
+            expectNear(shown(), c.drag == Drag::Translate || c.drag == Drag::Rotate ? stepOne : original);
+        } else if (c.drag == Drag::GizmoOnly || c.drag == Drag::Paint) {
+            EXPECT_EQ(shown(), stepOne);
+        }
+
+        // The button still held moves nothing until it is let go.
+        std::vector<DzVec3> const after = shown();
+        dztest::mouseMove(fx.view(), from, Qt::LeftButton, keys);
+        dztest::mouseRelease(fx.view(), from, Qt::LeftButton, keys);
+        EXPECT_EQ(shown(), after);
+        EXPECT_EQ(stack->getNumSteps(), c.steps);
+        EXPECT_EQ(selection()->getState(), c.state);
+
+        while (stack->canUndo()) stack->undo();
+        expectNear(shown(), original);
+    }
+    stack->clear();
 }
