@@ -1221,3 +1221,33 @@ TEST_F(SceneFile, ATextAndTheSameTextAfterUFeffAreTwo) {
     EXPECT_EQ(o->getModifier(1)->getName(), mark + "m");
 }
 
+// The notice names the first five types of the modifiers kept, then counts the others: a file may hold
+// thousands.
+TEST_F(SceneFile, TheLoadNoticeNamesTheFirstFiveKeptTypesAndCountsTheRest) {
+    struct Case {
+        int modifiers, types;
+        QString says;
+    } const cases[] = {
+        {5, 5, R"(5 modifiers of type "t/0", "t/1", "t/2", "t/3", "t/4" are)"},
+        {6, 6, R"(6 modifiers of type "t/0", "t/1", "t/2", "t/3", "t/4", and 1 more type are)"},
+        {1002, 7, R"(1,002 modifiers of type "t/0", "t/1", "t/2", "t/3", "t/4", and 2 more types are)"},
+        {12345, 12345,
+         R"(12,345 modifiers of type "t/0", "t/1", "t/2", "t/3", "t/4", and 12,340 more types are)"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.modifiers);
+        std::string modifiers;
+        for (int i = 0; i < c.modifiers; ++i)
+            modifiers +=
+                (i ? ", " : "") + std::string(R"({"type": "t/)") + std::to_string(i % c.types) + "\"}";
+        writeFile(path(), QByteArray::fromStdString(R"({"file_version": 1, "nodes": [{"name": "N", "object": {
+            "modifiers": [)" + modifiers + "]}}]}"));
+        QString error;
+        ASSERT_TRUE(scene->loadScene(path(), &error)) << error.toStdString();
+        EXPECT_EQ(
+            scene->getLoadNotice(),
+            QString("scene file \"%1\": %2 kept but not applied: no loaded plug-in reads them. Saving the "
+                    "scene keeps their data, so the plug-ins that made them find it again.")
+                .arg(path(), c.says));
+    }
+}
