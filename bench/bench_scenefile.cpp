@@ -4,7 +4,9 @@
 // scene that also holds a 1M-vertex mesh. Goals: a load within 3x of simdjson's parse of its bytes, a save
 // no slower than the load. And a newer version's file whose one node holds 200,000 members this version does
 // not read (kept and saved in their places): opened and saved in time that grows no faster than n log n in
-// them, each well within a second (about 0.3 s here), where a search per member would take minutes.
+// them, each well within a second (about 0.3 s here), where a search per member would take minutes. And one
+// object of 10,000, 40,000 and 100,000 morphs, or of 100,000 modifiers of as many types nobody reads: loads
+// that grow linearly in them (40,000 within 6x the time of 10,000), and the save of the morphs.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -154,6 +156,55 @@ void BM_SceneFileSaveKept(benchmark::State& state) {
     dzScene->clear();
 }
 
+// A scene file whose one object holds n modifiers, each named: morphs with a delta each, or modifiers of n
+// types nobody reads (kept). Each one's name is looked up among those before it.
+std::string ManyModifiersScene(int n, bool kept) {
+    std::string const path = PathOf(kept ? "kept-types.json" : "morphs.json");
+    std::ofstream out(path, std::ios::binary);
+    out << R"({"file_version": 1, "nodes": [{"name": "N", "object": {"name": "O", "shape": )"
+        << R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "facets": [[0, 1, 2]]}, "modifiers": [)";
+    for (int i = 0; i < n; ++i) {
+        out << (i ? ", " : "");
+        if (kept)
+            out << R"({"type": "other/type)" << i << R"(", "name": "Kept )" << i
+                << R"(", "extra": {"v": 1}})";
+        else
+            out << R"({"type": "host/morph", "name": "Morph )" << i << R"(", "property": {"name": "Morph )"
+                << i << R"(", "path": "/Morphs", "value": 0}, "deltas": {"values": [[)" << i % 3
+                << ", 0.25, 0, 0]]}}";
+    }
+    out << "]}}]}";
+    return path;
+}
+
+// Time that grows with the number of modifiers, not its square: 40,000 morphs load in about 4x the time of
+// 10,000 (a search among those before each one took minutes for 100,000).
+void BM_SceneFileLoadModifiers(benchmark::State& state, bool kept) {
+    int const n = int(state.range(0));
+    QString const path = QString::fromStdString(ManyModifiersScene(n, kept));
+    for (auto _ : state) {
+        if (!dzScene->loadScene(path))
+            state.SkipWithError("load failed");
+        state.PauseTiming();
+        dzScene->clear();
+        dzApp->clearLog();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_SceneFileSaveMorphs(benchmark::State& state) {
+    int const n = int(state.range(0));
+    if (!dzScene->loadScene(QString::fromStdString(ManyModifiersScene(n, false))))
+        state.SkipWithError("load failed");
+    QString const path = QString::fromStdString(PathOf("morphs-saved.json"));
+    for (auto _ : state)
+        if (!dzScene->saveScene(path))
+            state.SkipWithError("save failed");
+    state.SetItemsProcessed(state.iterations() * n);
+    dzScene->clear();
+}
+
 // Every number of the value, as a float, in file order; strings and keys read as text.
 simdjson::error_code CollectNumbers(simdjson::ondemand::value value, std::vector<float>& out) {
     simdjson::ondemand::json_type type;
@@ -274,6 +325,14 @@ BENCHMARK_CAPTURE(BM_SceneFileLoad, mesh_and_deltas, true)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_SimdjsonParse, mesh_and_deltas, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SceneFileLoadKept)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SceneFileSaveKept)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_SceneFileLoadModifiers, morphs, false)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_SceneFileLoadModifiers, kept_types, true)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFileSaveMorphs)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication qapp(argc, argv);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <memory>
 
 #include "dzelement.h"
@@ -70,6 +71,7 @@ private:
     DzNode* m_node = nullptr;
     std::unique_ptr<DzShape> m_shape;
     QList<DzModifier*> m_modifiers;
+    QSet<DzModifier*> m_modifierSet;  // the same, looked up: an object may have many
     std::unique_ptr<DzFacetMesh> m_cache;
     bool m_dirty = true;
     int m_evaluations = 0;

@@ -36,8 +36,9 @@ DzModifier* DzObject::findModifier(QString const& name) const {
 }
 
 void DzObject::addModifier(DzModifier* modifier, int index) {
-    if (!modifier || m_modifiers.contains(modifier))
+    if (!modifier || m_modifierSet.contains(modifier))
         return;
+    m_modifierSet.insert(modifier);
     if (index < 0 || index > m_modifiers.size())
         m_modifiers.append(modifier);
     else
@@ -48,8 +49,9 @@ void DzObject::addModifier(DzModifier* modifier, int index) {
 }
 
 bool DzObject::removeModifier(DzModifier* modifier) {
-    if (!m_modifiers.removeOne(modifier))
+    if (!m_modifierSet.remove(modifier))
         return false;
+    m_modifiers.removeOne(modifier);
     disconnect(modifier, nullptr, this, nullptr);
     emit modifierRemoved(modifier);
     invalidateCache();

@@ -96,12 +96,24 @@ void report(QString const& message, QString* errorMessage) {
         *errorMessage = message;
 }
 
-// One text for all modifiers kept by a load.
+// A count as the user reads it, with ',' between groups of three digits.
+QString countText(int64_t n) {
+    QString text = QString::number(n < 0 ? -n : n);
+    for (int at = text.size() - 3; at > 0; at -= 3) text.insert(at, QLatin1Char(','));
+    return n < 0 ? QLatin1Char('-') + text : text;
+}
+
+// One text for all modifiers kept by a load. A file may hold thousands of types: the first few are named.
 QString keptNotice(LoadContext const& context) {
     if (context.keptCount == 0)
         return QString();
+    int const typesNamed = 5;
     QStringList types;
-    for (QString const& type : context.keptTypes) types << quoted(shortened(type));
+    for (int i = 0; i < context.keptTypes.size() && i < typesNamed; ++i)
+        types << quoted(shortened(context.keptTypes[i]));
+    if (int const more = context.keptTypes.size() - typesNamed; more > 0)
+        types << QStringLiteral("and %1 more %2")
+                     .arg(countText(more), QString::fromLatin1(more == 1 ? "type" : "types"));
     if (context.keptCount == 1)
         return QStringLiteral(
                    "a modifier of type %1 is kept but not applied: no loaded plug-in reads it. Saving the "
@@ -110,8 +122,7 @@ QString keptNotice(LoadContext const& context) {
     return QStringLiteral(
                "%1 modifiers of type %2 are kept but not applied: no loaded plug-in reads them. Saving the "
                "scene keeps their data, so the plug-ins that made them find it again.")
-        .arg(context.keptCount)
-        .arg(types.join(QStringLiteral(", ")));
+        .arg(countText(context.keptCount), types.join(QStringLiteral(", ")));
 }
 
 // One line for the members kept inside nodes, objects and modifiers, which may be many.

@@ -570,6 +570,18 @@ public:
     bool keepsInnerMembers() const override { return m_mode != Mode::Kept; }
 
     bool finish() override {
+        if (!finishRead())
+            return false;
+        // Read: its name is looked up by the modifiers that follow.
+        LoadContext::ModifierNames& names = readNames();
+        ++names.modifiers;
+        if (QString const name = m_modifier->getName(); !name.isEmpty())
+            ++names.counts[name];
+        return true;
+    }
+
+    // The modifier's own finish, after which finish() notes its name for the modifiers that follow.
+    bool finishRead() {
         switch (m_mode) {
             case Mode::None:
                 return error(QStringLiteral("the modifier has no \"type\""));
@@ -713,8 +725,10 @@ private:
         m_modifier = new DzKeptModifier(m_type);
         m_object.addModifier(m_modifier);
         ++m_context.keptCount;
-        if (!m_context.keptTypes.contains(m_type))
+        if (!m_context.keptTypeSet.contains(m_type)) {
+            m_context.keptTypeSet.insert(m_type);
             m_context.keptTypes << m_type;
+        }
         m_context.warnings << QStringLiteral("a modifier of type %1 is kept but not applied: %2")
                                   .arg(quoted(shortened(m_type)), why);
     }
@@ -743,11 +757,8 @@ private:
         }
         if (!m_modifier)
             return error(QStringLiteral("the IO class %1 made no modifier").arg(m_ioName));
-        bool inObject = false;
-        for (DzModifierIterator it = m_object.modifierIterator(); it.hasNext() && !inObject;)
-            inObject = it.next() == m_modifier;
-        if (!inObject)
-            m_object.addModifier(m_modifier);
+        // Where the IO class has not put it in the list already (adding it again does nothing).
+        m_object.addModifier(m_modifier);
         return true;
     }
 
@@ -757,11 +768,10 @@ private:
         // Modifiers are found by name: of two with one name only the first could ever be reached, while
         // both would apply.
         QString const name = m_modifier->getName();
-        for (DzModifierIterator it = m_object.modifierIterator(); it.hasNext() && !name.isEmpty();)
-            if (DzModifier* other = it.next(); other != m_modifier && other->getName() == name)
-                return error(QStringLiteral("its IO class %1 names the modifier %2, and the object has a "
-                                            "modifier of that name already")
-                                 .arg(m_ioName, quoted(shortened(name))));
+        if (!name.isEmpty() && nameTaken(name))
+            return error(QStringLiteral("its IO class %1 names the modifier %2, and the object has a "
+                                        "modifier of that name already")
+                             .arg(m_ioName, quoted(shortened(name))));
         if (!m_name.isEmpty() && m_name != name)
             m_context.warnings << QStringLiteral("the modifier %1 of the file is named %2 by its IO class %3")
                                       .arg(quoted(shortened(m_name)), quoted(shortened(name)), m_ioName);
@@ -789,17 +799,36 @@ private:
     // Modifiers are found by name: of two with one name only the first could be reached, while both would
     // apply; and a modifier with the name of an IO class's modifiers would be taken for one of them.
     bool nameIsFree(QString const& name) {
-        for (DzModifierIterator it = m_object.modifierIterator(); it.hasNext();)
-            if (DzModifier* other = it.next(); other != m_modifier && other->getName() == name)
-                return error(QStringLiteral("the modifier is named %1, and the object has a modifier of that "
-                                            "name already")
-                                 .arg(quoted(shortened(name))));
+        if (nameTaken(name))
+            return error(QStringLiteral("the modifier is named %1, and the object has a modifier of that "
+                                        "name already")
+                             .arg(quoted(shortened(name))));
         QString const ioClass = m_context.ioModifierNames().value(name);
         if (!ioClass.isEmpty())
             return error(QStringLiteral("the modifier is named %1, the name that the IO class %2 gives its "
                                         "modifiers, by which they are found")
                              .arg(quoted(shortened(name)), ioClass));
         return true;
+    }
+
+    // Whether another modifier of the object has the name.
+    bool nameTaken(QString const& name) { return readNames().counts.value(name) > 0; }
+
+    // The object's other modifiers by name: those read before this one, which is in the list already. Made
+    // again from the list where it holds others too (an IO class may add modifiers of its own, or hand back
+    // one it has made before).
+    LoadContext::ModifierNames& readNames() {
+        LoadContext::ModifierNames& names = m_context.modifierNames[&m_object];
+        if (names.modifiers != m_object.getNumModifiers() - 1) {
+            names = {};
+            for (DzModifierIterator it = m_object.modifierIterator(); it.hasNext();)
+                if (DzModifier* other = it.next(); other != m_modifier) {
+                    ++names.modifiers;
+                    if (!other->getName().isEmpty())
+                        ++names.counts[other->getName()];
+                }
+        }
+        return names;
     }
 
     bool ioFailed(std::exception const& e) {

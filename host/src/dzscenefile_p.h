@@ -9,6 +9,7 @@
 //              "modifiers": [{"type", "name", "label", ...the type's data...}]}}]}
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
@@ -24,6 +25,7 @@
 
 class DzAssetFile;
 class DzAssetJsonItem;
+class DzObject;
 class DzScene;
 
 namespace dzscenefile {
@@ -57,8 +59,10 @@ struct ParsePlace {
 struct LoadContext {
     DzFileIOSettings const settings{};
     QStringList warnings;
-    // The types of the modifiers kept without an IO class to read them, each once.
+    // The types of the modifiers kept without an IO class to read them, each once, in the order first met;
+    // the set finds them.
     QStringList keptTypes;
+    QSet<QString> keptTypeSet;
     int keptCount = 0;
     // The top object's members that the host does not read, for the next save.
     std::vector<std::pair<QString, std::string>> keptMembers;
@@ -67,6 +71,14 @@ struct LoadContext {
     int keptInnerCount = 0;
     // The parse, while it runs.
     ParsePlace const* place = nullptr;
+
+    // Each object's modifiers that have been read, by name, so that a second of one name is looked up, not
+    // searched: an object may have many.
+    struct ModifierNames {
+        QHash<QString, int> counts;  // of the named ones
+        int modifiers = 0;           // all, named or not
+    };
+    QHash<DzObject const*, ModifierNames> modifierNames;
 
     // The names that the registered IO classes give their modifiers (as a modifier made by the class factory
     // of the registered class is named), each with its IO class's name. Made at the first call.

@@ -68,6 +68,19 @@ QString afterTop(size_t offset, QString const& what) {
     return QStringLiteral("after the top object, at byte offset %1: %2").arg(offset).arg(what);
 }
 
+// The text as the file has it. QString::fromUtf8 takes a leading U+FEFF for a byte order mark and drops it,
+// but inside a JSON string it is a character of the text like any other: "\ufeffa" is not "a".
+QString textOf(std::string_view utf8) {
+    std::string_view const mark("\xEF\xBB\xBF", 3);
+    size_t marks = 0;
+    while (utf8.substr(marks * 3, 3) == mark) ++marks;
+    utf8.remove_prefix(marks * 3);
+    QString text = QString::fromUtf8(utf8.data(), int(utf8.size()));
+    if (marks > 0)
+        text.prepend(QString(int(marks), QChar(0xFEFF)));
+    return text;
+}
+
 QString nulInside(size_t offset) {
     return QStringLiteral("a NUL byte at byte offset %1, which JSON text never holds").arg(offset);
 }
@@ -141,7 +154,7 @@ public:
         };
         if (recording())
             recordValue(quotedText());
-        QString const text = QString::fromUtf8(v.data(), int(v.size()));
+        QString const text = textOf(v);
         return value(
             [&text](DzAssetJsonItem& it, Frame const& f) {
                 return f.object ? it.addStringMember(f.key, text) : it.addStringItem(text);
@@ -152,7 +165,7 @@ public:
     bool key(std::string_view k) {
         Frame& f = m_stack.back();
         std::swap(f.previousKey, f.key);
-        f.key = QString::fromUtf8(k.data(), int(k.size()));
+        f.key = textOf(k);
         if (recording()) {
             std::string text = f.textStarted ? "," : "";
             f.textStarted = true;

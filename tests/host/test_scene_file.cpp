@@ -1125,3 +1125,129 @@ TEST_F(SceneFile, ALongPathIsShortenedInItsMiddle) {
 }
 
 #include "test_scene_file.moc"
+
+// A text may begin with U+FEFF: inside a JSON string it is a character like any other, not a byte order mark.
+// Each place reads it as the file has it (raw or escaped, by either parse: a file that begins with a byte
+// order mark goes to the exact one, which skips that mark), and a save and a load keep it.
+TEST_F(SceneFile, TextsThatBeginWithUFeffAreReadAsTheFileHasThem) {
+    RecordingPlugin const recording;
+    using Get = std::function<QString(DzScene const&)>;
+    auto node = [](DzScene const& s) { return s.getNode(0); };
+    auto modifier = [node](DzScene const& s) { return node(s)->getObject()->getModifier(0); };
+    auto morph = [modifier](DzScene const& s) { return qobject_cast<DzMorph*>(modifier(s)); };
+    struct Place {
+        char const* name;
+        std::string nodes;  // "@" stands for the text
+        Get get;
+    } const places[] = {
+        {"node name", R"([{"name": "@"}])", [node](DzScene const& s) { return node(s)->getName(); }},
+        {"node label", R"([{"name": "N", "label": "@"}])",
+         [node](DzScene const& s) { return node(s)->getLabel(); }},
+        {"object name", R"([{"name": "N", "object": {"name": "@"}}])",
+         [node](DzScene const& s) { return node(s)->getObject()->getName(); }},
+        {"object label", R"([{"name": "N", "object": {"name": "O", "label": "@"}}])",
+         [node](DzScene const& s) { return node(s)->getObject()->getLabel(); }},
+        {"morph name", R"([{"name": "N", "object": {"modifiers": [{"type": "host/morph", "name": "@"}]}}])",
+         [modifier](DzScene const& s) { return modifier(s)->getName(); }},
+        {"morph label",
+         R"([{"name": "N", "object": {"modifiers": [{"type": "host/morph", "name": "M", "label": "@"}]}}])",
+         [modifier](DzScene const& s) { return modifier(s)->getLabel(); }},
+        {"property name", R"([{"name": "N", "object": {"modifiers": [{"type": "host/morph", "name": "M",
+            "property": {"name": "@"}}]}}])",
+         [morph](DzScene const& s) { return morph(s)->getValueProperty()->getName(); }},
+        {"property path", R"([{"name": "N", "object": {"modifiers": [{"type": "host/morph", "name": "M",
+            "property": {"path": "@"}}]}}])",
+         [morph](DzScene const& s) { return morph(s)->getValueProperty()->getPath(); }},
+        {"delta set's URI", R"([{"name": "N", "object": {"modifiers": [{"type": "host/morph", "name": "M",
+            "deltas": {"uri": "@", "values": []}}]}}])",
+         [morph](DzScene const& s) { return morph(s)->getDeltas()->getUri().toString(); }},
+        {"binding name",
+         R"([{"name": "N", "object": {"modifiers": [{"type": "host/skin_binding", "name": "@"}]}}])",
+         [modifier](DzScene const& s) { return modifier(s)->getName(); }},
+        {"kept modifier's name",
+         R"([{"name": "N", "object": {"modifiers": [{"type": "x/newer", "name": "@"}]}}])",
+         [modifier](DzScene const& s) { return modifier(s)->getName(); }},
+        {"top object's kept member", R"([], "@": 1)",
+         [](DzScene const& s) { return s.getKeptMembers().at(0).first; }},
+        {"node's kept member", R"([{"name": "N", "@": 1}])",
+         [node](DzScene const& s) { return node(s)->getKeptMembers().at(0).name; }},
+        {"kept member of an IO class's data", R"([{"name": "N", "object": {"modifiers": [
+            {"type": "test/modifier/recorded", "extra": {"@": {}}}]}}])",
+         [modifier](DzScene const& s) { return modifier(s)->getKeptMembers().at(0).name; }},
+    };
+    QString const mark(QChar(0xFEFF));
+    for (Place const& place : places)
+        for (QString const& text : {mark, mark + "a", mark + mark + "a"})
+            for (bool const escaped : {false, true})
+                for (bool const fileMark : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << place.name << ", " << text.size() << " characters"
+                                                      << (escaped ? ", escaped" : "")
+                                                      << (fileMark ? ", the file begins with a mark" : ""));
+                    std::string const json =
+                        escaped ? QString(text).replace(mark, "\\ufeff").toStdString() : text.toStdString();
+                    std::string nodes = place.nodes;
+                    nodes.replace(nodes.find('@'), 1, json);
+                    writeFile(path("in.json"), QByteArray(fileMark ? "\xEF\xBB\xBF" : "") +
+                                                   QByteArray::fromStdString(
+                                                       R"({"file_version": 1, "nodes": )" + nodes + "}"));
+                    QString error;
+                    ASSERT_TRUE(scene->loadScene(path("in.json"), &error)) << error.toStdString();
+                    EXPECT_EQ(place.get(*scene), text);
+                    roundTrip();
+                    EXPECT_EQ(place.get(*scene), text);
+                }
+}
+
+// So a text and the same text after U+FEFF are two texts: neither is given twice, nor does one take the
+// other's place.
+TEST_F(SceneFile, ATextAndTheSameTextAfterUFeffAreTwo) {
+    writeFile(path("in.json"), R"({"file_version": 1, "comment": 1, "\ufeffcomment": 2, "nodes": [
+        {"name": "a", "x": 1, "\ufeffx": 2, "object": {"modifiers": [
+            {"type": "host/morph", "name": "m"}, {"type": "host/morph", "name": "\ufeffm"}]}},
+        {"name": "\ufeffa"}]})");
+    QString error;
+    ASSERT_TRUE(scene->loadScene(path("in.json"), &error)) << error.toStdString();
+    roundTrip();
+    QString const mark(QChar(0xFEFF));
+    ASSERT_EQ(scene->getNumNodes(), 2);
+    EXPECT_EQ(scene->getNode(0)->getName(), "a");
+    EXPECT_EQ(scene->getNode(1)->getName(), mark + "a");
+    DzScene::KeptMembers const top = {{"comment", "1"}, {mark + "comment", "2"}};
+    EXPECT_EQ(scene->getKeptMembers(), top);
+    ASSERT_EQ(scene->getNode(0)->getKeptMembers().size(), 2u);
+    EXPECT_EQ(scene->getNode(0)->getKeptMembers()[1].name, mark + "x");
+    DzObject const* o = scene->getNode(0)->getObject();
+    ASSERT_EQ(o->getNumModifiers(), 2);
+    EXPECT_EQ(o->getModifier(1)->getName(), mark + "m");
+}
+
+// The notice names the first five types of the modifiers kept, then counts the others: a file may hold
+// thousands.
+TEST_F(SceneFile, TheLoadNoticeNamesTheFirstFiveKeptTypesAndCountsTheRest) {
+    struct Case {
+        int modifiers, types;
+        QString says;
+    } const cases[] = {
+        {5, 5, R"(5 modifiers of type "t/0", "t/1", "t/2", "t/3", "t/4" are)"},
+        {6, 6, R"(6 modifiers of type "t/0", "t/1", "t/2", "t/3", "t/4", and 1 more type are)"},
+        {1002, 7, R"(1,002 modifiers of type "t/0", "t/1", "t/2", "t/3", "t/4", and 2 more types are)"},
+        {12345, 12345,
+         R"(12,345 modifiers of type "t/0", "t/1", "t/2", "t/3", "t/4", and 12,340 more types are)"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.modifiers);
+        std::string modifiers;
+        for (int i = 0; i < c.modifiers; ++i)
+            modifiers +=
+                (i ? ", " : "") + std::string(R"({"type": "t/)") + std::to_string(i % c.types) + "\"}";
+        writeFile(path(), QByteArray::fromStdString(R"({"file_version": 1, "nodes": [{"name": "N", "object": {
+            "modifiers": [)" + modifiers + "]}}]}"));
+        QString error;
+        ASSERT_TRUE(scene->loadScene(path(), &error)) << error.toStdString();
+        EXPECT_EQ(
+            scene->getLoadNotice(),
+            QString("scene file \"%1\": %2 kept but not applied: no loaded plug-in reads them. Saving the "
+                    "scene keeps their data, so the plug-ins that made them find it again.")
+                .arg(path(), c.says));
+    }
+}
