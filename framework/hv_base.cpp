@@ -11,6 +11,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
 
 #include "dzguid.h"
 #include "hv_globals.h"
@@ -163,7 +164,19 @@ QString HvHelpers::QuoteQ(char const* text) {
 }
 
 QString HvHelpers::ToQString(std::string const& text) {
-    return QString::fromUtf8(text.c_str());
+    // QString::fromUtf8 takes leading U+FEFF for a byte order mark and drops it; a name that begins with
+    // one is another name, so the marks are put back.
+    std::string_view utf8(text.c_str());
+    std::string_view const mark("\xEF\xBB\xBF", 3);
+    int marks = 0;
+    while (utf8.substr(0, 3) == mark) {
+        utf8.remove_prefix(3);
+        ++marks;
+    }
+    QString result = QString::fromUtf8(utf8.data(), int(utf8.size()));
+    if (marks > 0)
+        result.prepend(QString(marks, QChar(0xFEFF)));
+    return result;
 }
 
 std::string HvHelpers::ToStdString(QString const& text) {

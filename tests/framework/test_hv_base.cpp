@@ -111,6 +111,13 @@ TEST(HvHelpers, Utf8ConversionsRoundTripAndStopAtNul) {
     EXPECT_EQ(HvHelpers::ToStdString(q), utf8);
 
     EXPECT_EQ(HvHelpers::ToQString(std::string("ab\0cd", 5)), QStringLiteral("ab"));
+    // Leading U+FEFF are characters of the text, not a byte order mark to drop.
+    std::string const mark = "\xEF\xBB\xBF";
+    for (std::string const& marked : {mark, mark + "a", mark + mark + "a", "a" + mark}) {
+        QString const q = HvHelpers::ToQString(marked);
+        EXPECT_EQ(q.toUtf8().toStdString(), marked);
+        EXPECT_EQ(HvHelpers::ToStdString(q), marked);
+    }
     QString withNul = QStringLiteral("ab");
     withNul += QChar(0);
     withNul += QStringLiteral("cd");
