@@ -3,33 +3,13 @@
 #include <cmath>
 #include <limits>
 
+#include "dzfilepath.h"
+
 namespace {
 
 // A value longer than this is cut in its middle; a whole message longer than kMessageReach too.
 int const kValueReach = 160;
 int const kMessageReach = 2000;
-
-QString visible(QString const& text) {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        ushort const u = c.unicode();
-        if (u >= 0x20 && u != 0x7F)
-            out += c;
-        else if (u == 0)
-            out += QLatin1String("\\0");
-        else if (u == '\t')
-            out += QLatin1String("\\t");
-        else if (u == '\n')
-            out += QLatin1String("\\n");
-        else if (u == '\r')
-            out += QLatin1String("\\r");
-        else
-            out +=
-                QLatin1String("\\x") + QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper();
-    }
-    return out;
-}
 
 // The start and the end of a long text around an ellipsis (cut between whole characters).
 QString cutMiddle(QString const& text, int reach) {
@@ -121,11 +101,11 @@ bool parseNumber(QString const& text, QString const& what, double lo, double hi,
 }  // namespace
 
 QString pfHostQuoted(QString const& value) {
-    return QStringLiteral("\u201C") + visible(cutMiddle(value, kValueReach)) + QStringLiteral("\u201D");
+    return QStringLiteral("\u201C") + dzVisibleText(cutMiddle(value, kValueReach)) + QStringLiteral("\u201D");
 }
 
 QString pfHostBoundedMessage(QString const& message) {
-    return visible(cutMiddle(message, kMessageReach));
+    return dzVisibleText(cutMiddle(message, kMessageReach));
 }
 
 bool pfHostParseNumber(QString const& text, QString const& what, double lo, double hi, QString const& unit,

@@ -11,6 +11,9 @@
 // file. Empty for a path without one.
 QString dzPathProblem(QString const& path);
 
-// The path between double quotes for a message, control characters shown as \0, \t, \x1B, so that the
-// message prints whole.
+// The text with its control characters shown as \0, \t, \n, \r, \x1B, so that a message holding it prints
+// whole.
+QString dzVisibleText(QString const& text);
+
+// The path between double quotes for a message, shown as dzVisibleText shows it.
 QString dzQuotedPath(QString const& path);

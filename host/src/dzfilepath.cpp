@@ -17,10 +17,10 @@ QString dzPathProblem(QString const& path) {
     return QStringLiteral("the path holds a NUL character at offset %1").arg(path.left(at).toUcs4().size());
 }
 
-QString dzQuotedPath(QString const& path) {
-    QString out = QStringLiteral("\"");
-    out.reserve(path.size() + 2);
-    for (QChar const c : path) {
+QString dzVisibleText(QString const& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar const c : text) {
         ushort const u = c.unicode();
         if (u >= 0x20 && u != 0x7F)
             out += c;
@@ -36,7 +36,11 @@ QString dzQuotedPath(QString const& path) {
             out +=
                 QLatin1String("\\x") + QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper();
     }
-    return out + QLatin1Char('"');
+    return out;
+}
+
+QString dzQuotedPath(QString const& path) {
+    return QLatin1Char('"') + dzVisibleText(path) + QLatin1Char('"');
 }
 
 int dzOpenFileToRead(QString const& path, struct stat& info, QString& error) {
