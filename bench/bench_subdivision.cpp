@@ -107,7 +107,8 @@ void BM_SubdivisionReevaluate(benchmark::State& state) {
         lift->toggle();
         benchmark::DoNotOptimize(object->getCachedGeom());
     }
-    state.counters["refined_facets"] = double(qobject_cast<DzFacetMesh*>(object->getCachedGeom())->getNumFacets());
+    state.counters["refined_facets"] =
+        double(qobject_cast<DzFacetMesh*>(object->getCachedGeom())->getNumFacets());
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ void DzObject::evaluate() {
         dzToWorldSpace(*m_cache, *m_node);
         // Last: the refinement of the fully evaluated cage.
         m_shape->applySubdivision(*m_cache, m_node->objectName());
+        m_failure.clear();
     } catch (std::exception const& e) {
         // Nothing a scene holds may take the application down: the node shows its base geometry, or nothing
         // when even that cannot be held.
@@ -102,8 +103,9 @@ void DzObject::evaluate() {
         } catch (std::exception const&) {
             m_cache.reset();
         }
-        if (dzApp)
+        if (dzApp && text != m_failure)
             dzApp->notice(text);
+        m_failure = text;
     }
     ++m_evaluations;
 }

@@ -591,4 +591,8 @@ TEST(HostSubdivision, RunningOutOfMemoryInAModifierShowsTheBaseGeometry) {
     DzFacetMesh const& base = *shapeOf(*node)->getGeometry();
     ASSERT_EQ(cached->getNumVertices(), base.getNumVertices());
     for (int i = 0; i < base.getNumVertices(); ++i) EXPECT_EQ(cached->getVertex(i), base.getVertex(i)) << i;
+    // Told once, not at every evaluation that fails alike.
+    node->getObject()->invalidateCache();
+    EXPECT_TRUE(cachedOf(*node));
+    EXPECT_EQ(catcher.notices.size(), 1);
 }
