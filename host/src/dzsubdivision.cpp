@@ -83,6 +83,7 @@ private:
     // Refined facets, edges, normals and the subdivision mark; no positions.
     std::unique_ptr<DzFacetMesh> m_refined;
     int m_refinedVertices = 0;
+    std::vector<int> m_refinedCage;  // cage facet of every refined facet, apart from the facets for speed
     std::unique_ptr<DzFacetMesh>
         m_cage;  // the cage being refined: its positions and flags, its topology shared
 };
@@ -150,6 +151,7 @@ void DzSubdivision::clear() {
     std::vector<Step>().swap(m_steps);
     for (auto& buffer : m_scratch) std::vector<float>().swap(buffer);
     m_refined.reset();
+    std::vector<int>().swap(m_refinedCage);
     m_cage.reset();
     m_refinedVertices = 0;
 }
@@ -275,12 +277,14 @@ bool DzSubdivision::build(DzFacetMesh const& cage, int level, QString* error) {
     m_refinedVertices = last.GetNumVertices();
     int const refinedFacets = last.GetNumFaces();
     m_refined->reserveFacets(refinedFacets);
+    m_refinedCage.resize(size_t(refinedFacets));
     for (int f = 0; f < refinedFacets; ++f) {
         Far::ConstIndexArray fv = last.GetFaceVertices(f);
         int parent = f;
         for (int l = level; l > 0; --l) parent = refiner->GetLevel(l).GetFaceParentFace(parent);
         int idx = m_refined->addFacet(fv[0], fv[1], fv[2], fv.size() > 3 ? fv[3] : -1);
         m_refined->setFacetCageIndex(idx, parent);
+        m_refinedCage[size_t(f)] = parent;
     }
     size_t scratch = 0;
     for (int l = 1; l < level; ++l)
@@ -357,9 +361,7 @@ void DzSubdivision::refine(DzFacetMesh& mesh) {
     // Refined facets inherit their cage facet's flags: hidden stays hidden, the selection is the cage's.
     unsigned char const* cageFlags = m_cage->getFacetFlagsPtr();
     unsigned char* refinedFlags = mesh.getFacetFlagsPtr();
-    DzFacet const* facets = mesh.getFacetsPtr();
-    for (size_t i = 0, n = size_t(mesh.getNumFacets()); i < n; ++i)
-        refinedFlags[i] = cageFlags[size_t(facets[i].m_cageIdx)];
+    for (size_t i = 0; i < m_refinedCage.size(); ++i) refinedFlags[i] = cageFlags[size_t(m_refinedCage[i])];
 }
 
 // ---- DzShape ----
