@@ -39,8 +39,8 @@ public:
     // The memory a refinement may take: the machine's available memory, or less where the environment
     // variable HV_HOST_MEMORY_AVAILABLE (bytes, or with K, M, G) pretends a smaller machine.
     static qint64 availableMemory();
-    // Tests: every refinement's build throws std::bad_alloc, as when the memory runs out.
-    static void setSubdivisionBuildsFailForTesting(bool fail);
+    // Tests: every refinement's build and evaluation throws std::bad_alloc, as when the memory runs out.
+    static void setSubdivisionOutOfMemoryForTesting(bool fail);
 
 signals:
     void geometryChanged();

@@ -31,7 +31,7 @@ namespace {
 // facets, edges and normals, the evaluated positions and what a view uploads to draw them.
 qint64 const kBytesPerRefinedFacet = 400;
 
-std::atomic<bool> g_failBuilds{false};
+std::atomic<bool> g_outOfMemory{false};
 
 }  // namespace
 
@@ -84,8 +84,8 @@ private:
     std::unique_ptr<DzFacetMesh> m_refined;
     int m_refinedVertices = 0;
     std::vector<int> m_refinedCage;  // cage facet of every refined facet, apart from the facets for speed
-    std::unique_ptr<DzFacetMesh>
-        m_cage;  // the cage being refined: its positions and flags, its topology shared
+    // The cage being refined: its positions and flags, its topology shared.
+    std::unique_ptr<DzFacetMesh> m_cage;
 };
 
 namespace {
@@ -176,6 +176,14 @@ bool DzSubdivision::build(DzFacetMesh const& cage, int level, QString* error) {
         }
     }
 
+    // Refined facets, their edges and vertices are numbered with ints (OpenSubdiv's and the mesh's), and a
+    // level's weights with unsigned ints, about five a vertex.
+    qint64 const refinedFacets = qint64(indices.size()) << (2 * (level - 1));
+    if (refinedFacets > INT_MAX / 8) {
+        *error = QString("its %1 refined facets are more than the host can number").arg(refinedFacets);
+        return false;
+    }
+
     Far::TopologyDescriptor desc;
     desc.numVertices = m_cageVertices;
     desc.numFaces = numFacets;
@@ -207,7 +215,7 @@ bool DzSubdivision::build(DzFacetMesh const& cage, int level, QString* error) {
         }
     }
 
-    if (g_failBuilds)
+    if (g_outOfMemory)
         throw std::bad_alloc();
     Far::PrimvarRefinerReal<float> primvar(*refiner);
     for (int l = 1; l <= level; ++l) {
@@ -275,10 +283,10 @@ bool DzSubdivision::build(DzFacetMesh const& cage, int level, QString* error) {
     m_cage = std::make_unique<DzFacetMesh>();
     Far::TopologyLevel const& last = refiner->GetLevel(level);
     m_refinedVertices = last.GetNumVertices();
-    int const refinedFacets = last.GetNumFaces();
-    m_refined->reserveFacets(refinedFacets);
-    m_refinedCage.resize(size_t(refinedFacets));
-    for (int f = 0; f < refinedFacets; ++f) {
+    int const numRefined = last.GetNumFaces();
+    m_refined->reserveFacets(numRefined);
+    m_refinedCage.resize(size_t(numRefined));
+    for (int f = 0; f < numRefined; ++f) {
         Far::ConstIndexArray fv = last.GetFaceVertices(f);
         int parent = f;
         for (int l = level; l > 0; --l) parent = refiner->GetLevel(l).GetFaceParentFace(parent);
@@ -352,6 +360,8 @@ void DzSubdivision::refine(DzFacetMesh& mesh) {
     m_cage->copyFrom(mesh, false, true);
     try {
         mesh.copyFrom(*m_refined, false, true);
+        if (g_outOfMemory)
+            throw std::bad_alloc();
         mesh.setNumVertices(m_refinedVertices);
         interpolate(m_cage->getVerticesPtr(), mesh.getVerticesPtr());
     } catch (...) {
@@ -436,8 +446,8 @@ qint64 DzShape::availableMemory() {
     return pretended >= 0 ? std::min(available, pretended) : available;
 }
 
-void DzShape::setSubdivisionBuildsFailForTesting(bool fail) {
-    g_failBuilds = fail;
+void DzShape::setSubdivisionOutOfMemoryForTesting(bool fail) {
+    g_outOfMemory = fail;
 }
 
 void DzShape::setSubdivisionLevel(int level) {
@@ -456,17 +466,19 @@ void DzShape::applySubdivision(DzFacetMesh& cage, QString const& nodeName) {
     if (m_subdivisionLevel <= 0 || cage.getNumFacets() == 0)
         return;
     int const asked = m_subdivisionLevel;
-    auto outOfMemory = [&](DzSubdivision& subdivision, QString const& what) {
+    // Frees what the refinement holds first, so that the notice can be made. A null failure is memory that
+    // ran out.
+    auto giveUp = [&](DzSubdivision& subdivision, char const* failure) {
         subdivision.clear();
-        QString const text = QString("%1: subdivision level %2 %3: it is shown at level 0, the cage")
-                                 .arg(nodeText(nodeName))
-                                 .arg(asked)
-                                 .arg(what);
-        notify(text);
-    };
-    auto whatRanOut = [&] {
-        return QString("ran out of memory (it would need about %1, and %2 is available)")
-            .arg(memoryText(estimateSubdivisionBytes(cage, asked)), memoryText(availableMemory()));
+        QString const what =
+            failure
+                ? QString("failed (%1)").arg(QString::fromLocal8Bit(failure))
+                : QString("ran out of memory (it would need about %1, and %2 is available)")
+                      .arg(memoryText(estimateSubdivisionBytes(cage, asked)), memoryText(availableMemory()));
+        notify(QString("%1: subdivision level %2 %3: it is shown at level 0, the cage")
+                   .arg(nodeText(nodeName))
+                   .arg(asked)
+                   .arg(what));
     };
     if (!m_subdivision || !m_subdivision->matches(cage, asked)) {
         // The old refinement goes first, so that its memory counts for the new one.
@@ -497,9 +509,9 @@ void DzShape::applySubdivision(DzFacetMesh& cage, QString const& nodeName) {
                             .arg(asked)
                             .arg(objectName().isEmpty() ? QString("unnamed shape") : objectName(), error));
             } catch (std::bad_alloc const&) {
-                outOfMemory(*subdivision, whatRanOut());
+                giveUp(*subdivision, nullptr);
             } catch (std::exception const& e) {
-                outOfMemory(*subdivision, QString("failed (%1)").arg(QString::fromLocal8Bit(e.what())));
+                giveUp(*subdivision, e.what());
             }
         }
     }
@@ -509,6 +521,8 @@ void DzShape::applySubdivision(DzFacetMesh& cage, QString const& nodeName) {
         m_subdivision->refine(cage);
         m_appliedSubdivisionLevel = m_subdivision->level();
     } catch (std::bad_alloc const&) {
-        outOfMemory(*m_subdivision, whatRanOut());
+        giveUp(*m_subdivision, nullptr);
+    } catch (std::exception const& e) {
+        giveUp(*m_subdivision, e.what());
     }
 }

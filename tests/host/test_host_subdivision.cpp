@@ -540,10 +540,10 @@ TEST(HostSubdivision, RunningOutOfMemoryWhileBuildingShowsTheCage) {
     std::unique_ptr<DzNode> node(dztest::makeNode("grid", dztest::makeGrid(3, 2)));
     DzShape* shape = shapeOf(*node);
     NoticeCatcher catcher;
-    DzShape::setSubdivisionBuildsFailForTesting(true);
+    DzShape::setSubdivisionOutOfMemoryForTesting(true);
     shape->setSubdivisionLevel(2);
     DzFacetMesh* cached = cachedOf(*node);
-    DzShape::setSubdivisionBuildsFailForTesting(false);
+    DzShape::setSubdivisionOutOfMemoryForTesting(false);
     ASSERT_TRUE(cached);
     EXPECT_FALSE(cached->isSubDivisionEnabled());
     EXPECT_EQ(cached->getNumFacets(), 6);
@@ -562,6 +562,36 @@ TEST(HostSubdivision, RunningOutOfMemoryWhileBuildingShowsTheCage) {
     shape->setSubdivisionLevel(1);
     EXPECT_EQ(cachedOf(*node)->getNumFacets(), 24);
     EXPECT_EQ(shape->getAppliedSubdivisionLevel(), 1);
+}
+
+// Memory that runs out while a built refinement is evaluated again (a drag step) shows the cage as well, with
+// its positions of this evaluation.
+TEST(HostSubdivision, RunningOutOfMemoryWhileReevaluatingShowsTheCage) {
+    ScopedEnv env("HV_HOST_MEMORY_AVAILABLE", "1G");
+    std::unique_ptr<DzNode> node(dztest::makeNode("grid", dztest::makeGrid(3, 2)));
+    auto* lift = new LiftModifier(5, {0, 0, 1});
+    node->getObject()->addModifier(lift);
+    DzShape* shape = shapeOf(*node);
+    NoticeCatcher catcher;
+    shape->setSubdivisionLevel(2);
+    ASSERT_EQ(cachedOf(*node)->getNumFacets(), 96);
+    DzShape::setSubdivisionOutOfMemoryForTesting(true);
+    lift->setAmount(2.0f);
+    DzFacetMesh* cached = cachedOf(*node);
+    DzShape::setSubdivisionOutOfMemoryForTesting(false);
+    ASSERT_TRUE(cached);
+    EXPECT_FALSE(cached->isSubDivisionEnabled());
+    ASSERT_EQ(cached->getNumFacets(), 6);
+    ASSERT_EQ(cached->getNumVertices(), 12);
+    EXPECT_EQ(cached->getFacet(0).m_cageIdx, -1);
+    EXPECT_EQ(cached->getVertex(5), shapeOf(*node)->getGeometry()->getVertex(5) + DzVec3(0, 0, 2));
+    EXPECT_EQ(
+        catcher.notices,
+        QStringList{"node \"grid\": subdivision level 2 ran out of memory (it would need about 37.5 KB, "
+                    "and 1.0 GB is available): it is shown at level 0, the cage"});
+    lift->setAmount(1.0f);
+    EXPECT_EQ(cachedOf(*node)->getNumFacets(), 6);
+    EXPECT_EQ(catcher.notices.size(), 1);
 }
 
 namespace {
