@@ -422,23 +422,41 @@ std::vector<float> stencilRefinement(DzFacetMesh const& cage, int level, std::ve
 
 }  // namespace
 
+// An uneven 100 x 100 grid of 0.01 steps: large enough for a level's points to be split over the workers.
+DzFacetMesh* makeUnevenGrid() {
+    DzFacetMesh* grid = dztest::makeGrid(100, 100, 0.01f);
+    for (int i = 0; i < grid->getNumVertices(); ++i)
+        grid->setVertex(
+            i, grid->getVertex(i) + DzVec3(0.003f * std::sin(i * 12.9898f), 0.003f * std::cos(i * 78.233f),
+                                           0.01f * std::sin(i * 0.37f)));
+    return grid;
+}
+
 // The refinement is interpolated level by level, yet gives the positions of a stencil table from the cage (to
 // float rounding) and the same vertex and facet numbering, at every level.
 TEST(HostSubdivision, MatchesOpenSubdivsStencilsFromTheCage) {
-    for (int level = 1; level <= DzShape::MaxSubdivisionLevel; ++level) {
-        SCOPED_TRACE(level);
-        std::unique_ptr<DzNode> node(dztest::makeNode("sphere", dztest::makeSphere(6, 8)));
+    struct Case {
+        std::function<DzFacetMesh*()> make;
+        int level;
+    };
+    std::vector<Case> cases;
+    for (int level = 1; level <= DzShape::MaxSubdivisionLevel; ++level)
+        cases.push_back({[] { return dztest::makeSphere(6, 8); }, level});
+    cases.push_back({makeUnevenGrid, 2});
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level);
+        std::unique_ptr<DzNode> node(dztest::makeNode("mesh", c.make()));
         node->getObject()->addModifier(new LiftModifier(3, {0.2f, -0.4f, 0.7f}));
-        shapeOf(*node)->setSubdivisionLevel(level);
+        shapeOf(*node)->setSubdivisionLevel(c.level);
         DzFacetMesh* refined = cachedOf(*node);
         ASSERT_TRUE(refined);
-        EXPECT_EQ(shapeOf(*node)->getAppliedSubdivisionLevel(), level);
+        EXPECT_EQ(shapeOf(*node)->getAppliedSubdivisionLevel(), c.level);
 
         DzFacetMesh cage;
         cage.copyFrom(*shapeOf(*node)->getGeometry(), false, true);
         cage.setVertex(3, cage.getVertex(3) + DzVec3(0.2f, -0.4f, 0.7f));
         std::vector<int> corners;
-        std::vector<float> const expected = stencilRefinement(cage, level, &corners);
+        std::vector<float> const expected = stencilRefinement(cage, c.level, &corners);
         ASSERT_EQ(size_t(refined->getNumVertices()) * 3, expected.size());
         for (int i = 0; i < refined->getNumVertices(); ++i)
             ASSERT_TRUE(DzVec3::equals(refined->getVertex(i), DzVec3(&expected[size_t(i) * 3]), 2e-6f))
