@@ -469,17 +469,23 @@ TEST(HostSubdivision, MatchesOpenSubdivsStencilsFromTheCage) {
     }
 }
 
+// The machine's figure moves with what other programs take: a pretended one below half of it is taken as it
+// is, and one that is no amount of memory is ignored.
 TEST(HostSubdivision, AvailableMemoryCanBePretendedSmaller) {
     qint64 const real = DzShape::availableMemory();
-    EXPECT_GT(real, 0);
+    ASSERT_GT(real, 4 << 20);
     struct Case {
         char const* text;
-        qint64 bytes;
+        qint64 bytes;  // -1: ignored
     };
     for (Case c : {Case{"1M", 1 << 20}, Case{"512K", 512 << 10}, Case{"1000", 1000},
-                   Case{"1.5 GB", 3LL << 29}, Case{"junk", real}, Case{"", real}}) {
+                   Case{"1.5 GB", 3LL << 29}, Case{"junk", -1}, Case{"", -1}, Case{"-5M", -1}}) {
         ScopedEnv env("HV_HOST_MEMORY_AVAILABLE", c.text);
-        EXPECT_EQ(DzShape::availableMemory(), std::min(real, c.bytes)) << c.text;
+        if (c.bytes < 0) {
+            EXPECT_GT(DzShape::availableMemory(), real / 2) << c.text;
+        } else if (c.bytes < real / 2) {
+            EXPECT_EQ(DzShape::availableMemory(), c.bytes) << c.text;
+        }
     }
 }
 
