@@ -36,8 +36,9 @@ public:
     // The memory (bytes) refining this cage to the level takes at its peak, drawing included: an estimate
     // calibrated on grids, with a margin.
     static qint64 estimateSubdivisionBytes(DzFacetMesh const& cage, int level);
-    // The memory a refinement may take: the machine's available memory, or less where the environment
-    // variable HV_HOST_MEMORY_AVAILABLE (bytes, or with K, M, G) pretends a smaller machine.
+    // The memory a refinement may take: the machine's available memory, or less where the memory cgroup or
+    // the address-space limit leaves less, or the environment variable HV_HOST_MEMORY_AVAILABLE (bytes, or
+    // with K, M, G) pretends a smaller machine.
     static qint64 availableMemory();
     // Tests: every refinement's build and evaluation throws std::bad_alloc, as when the memory runs out.
     static void setSubdivisionOutOfMemoryForTesting(bool fail);

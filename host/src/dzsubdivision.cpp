@@ -8,6 +8,7 @@
 #include <opensubdiv/far/topologyRefiner.h>
 #include <opensubdiv/far/topologyRefinerFactory.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -405,6 +406,61 @@ qint64 parseMemory(QString const& text) {
     return qint64(m.captured(1).toDouble());
 }
 
+// The number after `name` in a text of "name value" lines; -1 when there is none.
+qint64 fieldOf(QByteArray const& text, char const* name) {
+    for (QByteArray const& line : text.split('\n'))
+        if (line.startsWith(name)) {
+            bool ok = false;
+            qint64 const value = line.mid(int(qstrlen(name))).trimmed().split(' ').value(0).toLongLong(&ok);
+            return ok ? value : -1;
+        }
+    return -1;
+}
+
+QByteArray readAll(QString const& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the memory cgroup of the process (a container's limit) leaves: its limit less what it uses, page cache
+// that can be dropped not counted as used; LLONG_MAX without a limit.
+qint64 cgroupAvailable() {
+    QByteArray const groups = readAll(QStringLiteral("/proc/self/cgroup"));
+    struct Files {
+        char const* root;
+        char const* line;  // the hierarchy's line in /proc/self/cgroup
+        char const* limit;
+        char const* usage;
+        char const* inactive;
+    };
+    for (Files const& f : {Files{"/sys/fs/cgroup", "0::", "memory.max", "memory.current", "inactive_file "},
+                           Files{"/sys/fs/cgroup/memory", "memory:", "memory.limit_in_bytes",
+                                 "memory.usage_in_bytes", "total_inactive_file "}}) {
+        // The group's own folder, else the root of the mount (inside a container, its own group).
+        QStringList folders;
+        for (QByteArray const& line : groups.split('\n')) {
+            int const at = line.indexOf(f.line);
+            if (at >= 0 && (at == 0 || line[at - 1] == ':'))
+                folders << QString::fromUtf8(f.root + line.mid(at + int(qstrlen(f.line))));
+        }
+        folders << QString::fromUtf8(f.root);
+        for (QString const& folder : folders) {
+            QByteArray const limitText = readAll(folder + '/' + f.limit).trimmed();
+            if (limitText.isEmpty())
+                continue;
+            bool ok = false;
+            qint64 const limit = limitText.toLongLong(&ok);
+            if (!ok || limit >= (qint64(1) << 60))
+                break;  // "max", or v1's figure for none
+            qint64 const usage = readAll(folder + '/' + f.usage).trimmed().toLongLong();
+            qint64 const inactive =
+                std::max<qint64>(fieldOf(readAll(folder + QStringLiteral("/memory.stat")), f.inactive), 0);
+            return std::max<qint64>(limit - usage + inactive, 0);
+        }
+    }
+    return LLONG_MAX;
+}
+
 QString nodeText(QString const& name) {
     return name.isEmpty() ? QStringLiteral("an unnamed node") : QStringLiteral("node \"%1\"").arg(name);
 }
@@ -431,15 +487,24 @@ qint64 DzShape::availableMemory() {
     qint64 available = -1;
     QFile meminfo(QStringLiteral("/proc/meminfo"));
     if (meminfo.open(QIODevice::ReadOnly)) {
-        for (QByteArray const& line : meminfo.readAll().split('\n'))
-            if (line.startsWith("MemAvailable:")) {
-                available = line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
-                break;
-            }
+        QByteArray const text = meminfo.readAll();
+        qint64 const kb = fieldOf(text, "MemAvailable:");
+        if (kb >= 0)
+            available = kb * 1024;
     }
     if (available < 0) {
         long const pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
         available = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : LLONG_MAX;
+    }
+    // A container's memory limit, or a limit of the address space (ulimit -v), may leave less.
+    available = std::min(available, cgroupAvailable());
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (statm.open(QIODevice::ReadOnly)) {
+            qint64 const used = statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+            available = std::min(available, std::max<qint64>(qint64(limit.rlim_cur) - used, 0));
+        }
     }
     // Tests and users may pretend a smaller machine.
     qint64 const pretended = parseMemory(qEnvironmentVariable("HV_HOST_MEMORY_AVAILABLE"));

@@ -5,6 +5,10 @@
 #include <opensubdiv/far/topologyRefiner.h>
 #include <opensubdiv/far/topologyRefinerFactory.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QStringList>
 #include <cmath>
 #include <functional>
@@ -487,6 +491,29 @@ TEST(HostSubdivision, AvailableMemoryCanBePretendedSmaller) {
             EXPECT_EQ(DzShape::availableMemory(), c.bytes) << c.text;
         }
     }
+}
+
+// A limit of the address space (ulimit -v) leaves what the process has not mapped yet.
+TEST(HostSubdivision, AvailableMemoryKeepsWithinTheAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers map their shadow memory on demand";
+#else
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    QFile statm("/proc/self/statm");
+    ASSERT_TRUE(statm.open(QIODevice::ReadOnly));
+    qint64 const mapped = statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+    qint64 const room = qint64(512) << 20;
+    rlimit lower = old;
+    lower.rlim_cur = rlim_t(mapped + room);
+    if (old.rlim_cur != RLIM_INFINITY && old.rlim_cur < lower.rlim_cur)
+        GTEST_SKIP() << "the address space is limited already";
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &lower), 0);
+    qint64 const available = DzShape::availableMemory();
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
+    EXPECT_LE(available, room);
+    EXPECT_GT(available, room / 2);
+#endif
 }
 
 // A level whose estimate exceeds the available memory is lowered to the highest that fits, or the cage.
