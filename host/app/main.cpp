@@ -217,6 +217,17 @@ int main(int argc, char** argv) {
                                  QStringLiteral("cannot show %1: no program here opens it")
                                      .arg(dzQuotedPath(target.toString())));
     });
+    // What the scene's use must tell (a subdivision lowered for want of memory) may come while a view draws:
+    // the box waits for the event loop. A script run prints it on stderr.
+    QObject::connect(&app, &DzApp::noticed, &app, [scripted, window](QString const& text) {
+        if (scripted) {
+            std::fprintf(stderr, "pfhost: %s\n", qPrintable(text));
+            return;
+        }
+        QMetaObject::invokeMethod(
+            window, [window, text] { QMessageBox::warning(window, QStringLiteral("pfhost"), text); },
+            Qt::QueuedConnection);
+    });
     app.emitStarting();
 
     QString const first = parser.isSet(mesh) ? parser.value(mesh) : parser.value(sceneFile);

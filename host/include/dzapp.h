@@ -26,6 +26,9 @@ public:
     void log(QString const& line);
     QStringList const& getLogLines() const { return m_logLines; }
     void clearLog() { m_logLines.clear(); }
+    // What the user must be told of while the scene is used (a subdivision lowered for want of memory):
+    // logged and emitted as noticed(); pfhost shows it in a warning box, or on stderr in script mode.
+    void notice(QString const& text);
 
     // The one scene, made on first use and owned by the application (dzscene.cpp).
     DzScene* getScene();
@@ -76,6 +79,7 @@ public:
 
 signals:
     void logged(QString const& line);
+    void noticed(QString const& text);
     void urlShown(QString const& url);
     void styleChanged(DzStyle* style);
     void starting();

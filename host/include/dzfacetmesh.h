@@ -44,6 +44,7 @@ public:
     void copyFrom(DzFacetMesh const& source, bool vertexPositionsOnly, bool withFacetFlags);
 
     int addFacet(int a, int b, int c, int d = -1);
+    void reserveFacets(int count);
     // Builds the edges from the facets and the per-vertex normals; call after adding facets.
     void finalize();
 

@@ -75,4 +75,6 @@ private:
     std::unique_ptr<DzFacetMesh> m_cache;
     bool m_dirty = true;
     int m_evaluations = 0;
+    // The notice of the last evaluation that failed, so that a failure is told once, not at every evaluation.
+    QString m_failure;
 };

@@ -75,6 +75,11 @@ int DzFacetMesh::addFacet(int a, int b, int c, int d) {
     return int(topo.facets.size()) - 1;
 }
 
+void DzFacetMesh::reserveFacets(int count) {
+    editTopology().facets.reserve(size_t(std::max(count, 0)));
+    m_flags.reserve(size_t(std::max(count, 0)));
+}
+
 void DzFacetMesh::finalize() {
     Topology& topo = editTopology();
     topo.edges.clear();

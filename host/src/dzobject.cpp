@@ -2,8 +2,11 @@
 // asked for after a change.
 #include "dzobject.h"
 
+#include <exception>
 #include <memory>
+#include <new>
 
+#include "dzapp.h"
 #include "dzfacetmesh.h"
 #include "dzmodifier.h"
 #include "dznode.h"
@@ -78,11 +81,33 @@ void DzObject::evaluate() {
     }
     if (!m_cache)
         m_cache = std::make_unique<DzFacetMesh>();
-    m_cache->copyFrom(*base, false, true);
-    dzMakeOriginRelative(*m_cache, *m_node);
-    for (DzModifier* m : m_modifiers) m->apply(*m_cache, *m_node);
-    dzToWorldSpace(*m_cache, *m_node);
-    // Last: the refinement of the fully evaluated cage.
-    m_shape->applySubdivision(*m_cache);
+    try {
+        m_cache->copyFrom(*base, false, true);
+        dzMakeOriginRelative(*m_cache, *m_node);
+        for (DzModifier* m : m_modifiers) m->apply(*m_cache, *m_node);
+        dzToWorldSpace(*m_cache, *m_node);
+        // Last: the refinement of the fully evaluated cage.
+        m_shape->applySubdivision(*m_cache, m_node->objectName());
+        m_failure.clear();
+    } catch (std::exception const& e) {
+        // Nothing a scene holds may take the application down: the node shows its base geometry, or nothing
+        // when even that cannot be held.
+        bool const memory = dynamic_cast<std::bad_alloc const*>(&e) != nullptr;
+        QString const text =
+            QStringLiteral(
+                "node \"%1\": its geometry could not be evaluated (%2): it is shown without its modifiers")
+                .arg(m_node->objectName(),
+                     memory ? QStringLiteral("out of memory") : QString::fromLocal8Bit(e.what()));
+        try {
+            m_cache->copyFrom(*base, false, true);
+            dzMakeOriginRelative(*m_cache, *m_node);
+            dzToWorldSpace(*m_cache, *m_node);
+        } catch (std::exception const&) {
+            m_cache.reset();
+        }
+        if (dzApp && text != m_failure)
+            dzApp->notice(text);
+        m_failure = text;
+    }
     ++m_evaluations;
 }

@@ -31,6 +31,11 @@ void DzApp::log(QString const& line) {
     emit logged(line);
 }
 
+void DzApp::notice(QString const& text) {
+    log(text);
+    emit noticed(text);
+}
+
 // ---- DzShape ----
 
 DzShape::DzShape(DzFacetMesh* geometry) : m_geometry(geometry) {}
