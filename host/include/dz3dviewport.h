@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QPoint>
@@ -76,6 +77,8 @@ public:
     // are let go. Called before an undo or redo and when the view loses the mouse to a modal box or another
     // window.
     void endMouseDrag();
+    // Tests: every view's drawing of a mesh throws std::bad_alloc, as when the memory runs out.
+    static void setDrawOutOfMemoryForTesting(bool fail);
     // Whether a mouse button holds a drag of the tool or the camera.
     bool isMouseDragging() const { return m_drag != Drag::None && m_drag != Drag::Ended; }
 
@@ -118,6 +121,8 @@ private:
     // ended before its buttons were let go; the rest of it is swallowed.
     enum class Drag { None, Tool, Orbit, Pan, RightClick, Ended };
     Drag m_drag = Drag::None;
+    // Nodes whose geometry could not be drawn, with the evaluation that failed.
+    QHash<QString, int> m_drawFailures;
     Qt::MouseButtons m_toolButtons;
     QPoint m_pressPos;
     QPoint m_lastPos;

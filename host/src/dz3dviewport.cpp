@@ -314,30 +314,53 @@ void Dz3DViewport::drawScene(DzDrawStyle const& style) {
         auto* mesh = qobject_cast<DzFacetMesh*>(object->getCachedGeom());
         if (!mesh || mesh->getNumFacets() == 0)
             continue;
+        // A geometry that could not be drawn is not tried again until it changes.
+        if (auto failed = m_drawFailures.constFind(node->objectName());
+            failed != m_drawFailures.constEnd() && failed.value() == object->getEvaluationCount())
+            continue;
         bool const selected = scene->isNodeSelected(node);
-
-        if (!wireOnly) {
-            glEnable(GL_LIGHTING);
-            glEnable(GL_COLOR_MATERIAL);
-            glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-            glShadeModel(flat ? GL_FLAT : GL_SMOOTH);
-            // Pushed back a little, so that tools drawing on the surface stay in front of it.
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(1.0f, 1.0f);
-            float const plain[3] = {selected ? 0.72f : 0.70f, selected ? 0.78f : 0.70f,
-                                    selected ? 0.88f : 0.70f};
-            float const highlight[3] = {0.95f, 0.55f, 0.25f};
-            m_meshDrawer->drawFacets(object, *mesh, flat, plain, highlight, showFacetSelection);
+        try {
+            if (!wireOnly) {
+                glEnable(GL_LIGHTING);
+                glEnable(GL_COLOR_MATERIAL);
+                glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+                glShadeModel(flat ? GL_FLAT : GL_SMOOTH);
+                // Pushed back a little, so that tools drawing on the surface stay in front of it.
+                glEnable(GL_POLYGON_OFFSET_FILL);
+                glPolygonOffset(1.0f, 1.0f);
+                float const plain[3] = {selected ? 0.72f : 0.70f, selected ? 0.78f : 0.70f,
+                                        selected ? 0.88f : 0.70f};
+                float const highlight[3] = {0.95f, 0.55f, 0.25f};
+                m_meshDrawer->drawFacets(object, *mesh, flat, plain, highlight, showFacetSelection);
+                glDisable(GL_POLYGON_OFFSET_FILL);
+                glDisable(GL_COLOR_MATERIAL);
+            }
+            if (wireOnly || wireOver) {
+                glDisable(GL_LIGHTING);
+                if (wireOnly)
+                    glColor3f(selected ? 0.85f : 0.75f, selected ? 0.90f : 0.75f, selected ? 1.0f : 0.75f);
+                else
+                    glColor3f(0.12f, 0.12f, 0.12f);
+                m_meshDrawer->drawEdges(object, *mesh);
+            }
+            if (!m_drawFailures.isEmpty())
+                m_drawFailures.remove(node->objectName());
+        } catch (std::exception const& e) {
+            // Nothing a scene holds may take the application down: a node whose buffers cannot be made is
+            // left out of the view, and said so once.
             glDisable(GL_POLYGON_OFFSET_FILL);
             glDisable(GL_COLOR_MATERIAL);
-        }
-        if (wireOnly || wireOver) {
-            glDisable(GL_LIGHTING);
-            if (wireOnly)
-                glColor3f(selected ? 0.85f : 0.75f, selected ? 0.90f : 0.75f, selected ? 1.0f : 0.75f);
-            else
-                glColor3f(0.12f, 0.12f, 0.12f);
-            m_meshDrawer->drawEdges(object, *mesh);
+            m_meshDrawer->release(object);
+            bool const memory = dynamic_cast<std::bad_alloc const*>(&e) != nullptr;
+            bool const told = m_drawFailures.contains(node->objectName());
+            m_drawFailures.insert(node->objectName(), object->getEvaluationCount());
+            if (!told) {
+                if (dzApp)
+                    dzApp->notice(
+                        QStringLiteral("node \"%1\": it cannot be drawn (%2): it is left out of the view")
+                            .arg(node->objectName(), memory ? QStringLiteral("out of memory")
+                                                            : QString::fromLocal8Bit(e.what())));
+            }
         }
     }
     // Lighting stays on for the tool in shaded styles.
@@ -574,4 +597,8 @@ void Dz3DViewport::keyReleaseEvent(QKeyEvent* event) {
         tool->keyRelease(this, event);
     }
     event->ignore();
+}
+
+void Dz3DViewport::setDrawOutOfMemoryForTesting(bool fail) {
+    DzMeshDrawer::setOutOfMemoryForTesting(fail);
 }

@@ -5,8 +5,10 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "dzfacetmesh.h"
@@ -214,6 +216,23 @@ void DzMeshDrawer::releaseAll() {
     m_pImpl->smoothProgramTried = false;
 }
 
+void DzMeshDrawer::release(DzObject* object) {
+    auto it = m_pImpl->entries.find(object);
+    if (it == m_pImpl->entries.end())
+        return;
+    if (QOpenGLContext::currentContext())
+        Impl::release(*it->second);
+    m_pImpl->entries.erase(it);
+}
+
+namespace {
+std::atomic<bool> s_outOfMemoryForTesting{false};
+}
+
+void DzMeshDrawer::setOutOfMemoryForTesting(bool fail) {
+    s_outOfMemoryForTesting = fail;
+}
+
 void DzMeshDrawer::beginFrame() {
     for (auto it = m_pImpl->entries.begin(); it != m_pImpl->entries.end();) {
         if (it->second->object) {
@@ -226,6 +245,8 @@ void DzMeshDrawer::beginFrame() {
 }
 
 DzMeshDrawer::Entry& DzMeshDrawer::entryFor(DzObject* object, DzFacetMesh const& mesh) {
+    if (s_outOfMemoryForTesting)
+        throw std::bad_alloc();
     std::unique_ptr<Entry>& slot = m_pImpl->entries[object];
     if (slot && !slot->object) {
         Impl::release(*slot);  // a new object where a deleted one was

@@ -28,8 +28,13 @@ public:
                     float const selected[3], bool showSelection);
     // The edges of visible facets as lines in the current colour.
     void drawEdges(DzObject* object, DzFacetMesh const& mesh);
+    // Frees one object's buffers (after drawing it failed).
+    void release(DzObject* object);
     // Frees every buffer and the shader (before the context goes).
     void releaseAll();
+
+    // Tests: every draw throws std::bad_alloc.
+    static void setOutOfMemoryForTesting(bool fail);
 
 private:
     struct Entry;

@@ -16,6 +16,7 @@
 #include <GL/glu.h>
 
 #include "dz3dviewport.h"
+#include "dzapp.h"
 #include "dzcamera.h"
 #include "dzfacetmesh.h"
 #include "dzfixtures.h"
@@ -465,6 +466,42 @@ TEST_F(HostViewport, TheNodesMeshShowsInThePixelsAndTheToolsDrawingBlendsOverIt)
     image = fx->grab();
     EXPECT_TRUE(dztest::ViewportFixture::pixel(image, onMesh).isNear(background, 2));
     grid->setVisible(true);
+}
+
+// Memory that runs out while a view makes a mesh's buffers leaves that node out of the view with one notice,
+// the tool still drawn; the node is not tried again until its geometry changes, and then shows again.
+TEST_F(HostViewport, ANodeThatCannotBeDrawnIsLeftOutOnceAndShowsAgainWhenItChanges) {
+    QPoint const onMesh = fx->project(DzVec3(0.5f, 3.5f, 0.0f));
+    QPoint const inSquare = fx->project(DzVec3(2.0f, 2.0f, 0.0f));
+    QPoint const offMesh = fx->project(DzVec3(-1.0f, 2.0f, 0.0f));
+    QImage image = fx->grab();
+    dztest::Rgba const background = dztest::ViewportFixture::pixel(image, offMesh);
+    dztest::Rgba const mesh = dztest::ViewportFixture::pixel(image, onMesh);
+
+    QStringList notices;
+    QMetaObject::Connection const connection =
+        QObject::connect(dzApp, &DzApp::noticed, [&notices](QString const& text) { notices << text; });
+    grid->getObject()->invalidateCache();
+    Dz3DViewport::setDrawOutOfMemoryForTesting(true);
+    tool->drawOverlay = true;
+    image = fx->grab();
+    image = fx->grab();
+    Dz3DViewport::setDrawOutOfMemoryForTesting(false);
+    EXPECT_TRUE(dztest::ViewportFixture::pixel(image, onMesh).isNear(background, 2));
+    EXPECT_NEAR(dztest::ViewportFixture::pixel(image, inSquare).r, (255 + background.r) / 2, 3)
+        << "the tool is not drawn";
+    EXPECT_EQ(notices,
+              QStringList{"node \"grid\": it cannot be drawn (out of memory): it is left out of the view"});
+
+    tool->drawOverlay = false;
+    image = fx->grab();
+    EXPECT_TRUE(dztest::ViewportFixture::pixel(image, onMesh).isNear(background, 2))
+        << "tried again unchanged";
+    grid->getObject()->invalidateCache();
+    image = fx->grab();
+    EXPECT_TRUE(dztest::ViewportFixture::pixel(image, onMesh).isNear(mesh, 2));
+    EXPECT_EQ(notices.size(), 1);
+    QObject::disconnect(connection);
 }
 
 TEST_F(HostViewport, TheWireFrameStyleDrawsEdgesOnly) {
