@@ -737,7 +737,7 @@ bool HostScript::runUndoRedo(QString const& cmd, QStringList const& t, QString& 
         return false;
     DzUndoStack* stack = dzUndoStack;
     bool const undo = cmd == QLatin1String("undo");
-    if (!stack || !(undo ? stack->canUndo() : stack->canRedo())) {
+    if (!stack || !(undo ? stack->canUndo() || stack->isEditUnderWay() : stack->canRedo())) {
         error =
             undo ? QStringLiteral("there is nothing to undo") : QStringLiteral("there is nothing to redo");
         return false;

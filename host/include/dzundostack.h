@@ -51,6 +51,10 @@ public:
     QString getCaption(int step) const;
     int getNumItems(int step) const;
     bool isHoldOpen() const { return m_holdDepth > 0; }
+    // A view's drag that the active tool holds: an undo ends it first (aboutToUndoOrRedo) and takes back the
+    // step it pushes, so the Undo entry is enabled meanwhile, even before the first step.
+    void setEditUnderWay(bool underWay);
+    bool isEditUnderWay() const { return m_editUnderWay; }
     bool isRunningStep() const { return m_running; }
 
     // The Edit menu's entries: enabled and named after the stack, triggering undo() or redo(). Undo is
@@ -75,9 +79,12 @@ signals:
     // Emitted by undo() and redo() before they look for a step, outside a running step and an open hold, so
     // that an edit under way (a mouse drag in a view) ends and pushes its own step first.
     void aboutToUndoOrRedo();
+    // setEditUnderWay changed the flag (the steps did not change).
+    void editUnderWayChanged(bool underWay);
 
 private:
     friend class DzUndoStackHold;
+    bool m_editUnderWay = false;
     struct Step {
         QString caption;
         std::vector<std::unique_ptr<DzUndoItem>> items;

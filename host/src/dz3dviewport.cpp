@@ -64,6 +64,7 @@ Dz3DViewport::Dz3DViewport(QWidget* parent)
 }
 
 Dz3DViewport::~Dz3DViewport() {
+    setDrag(Drag::None);
     if (m_camera)
         disconnect(m_camera, nullptr, this, nullptr);
     // The base class destroys the context after this object's members are gone.
@@ -379,7 +380,7 @@ void Dz3DViewport::mousePressEvent(QMouseEvent* event) {
     bool const haveContext = context() != nullptr;
     if (m_drag == Drag::Ended && !(event->buttons() & m_toolButtons & ~event->button())) {
         // The buttons of the ended drag were let go where the view did not see it (in a modal box).
-        m_drag = Drag::None;
+        setDrag(Drag::None);
         m_toolButtons = Qt::NoButton;
     }
     if (m_drag == Drag::Tool) {
@@ -400,19 +401,19 @@ void Dz3DViewport::mousePressEvent(QMouseEvent* event) {
     }
     m_pressPos = m_lastPos = event->pos();
     if (consumed) {
-        m_drag = Drag::Tool;
+        setDrag(Drag::Tool);
         m_toolButtons = event->button();
         return;
     }
     switch (event->button()) {
         case Qt::LeftButton:
-            m_drag = Drag::Orbit;
+            setDrag(Drag::Orbit);
             break;
         case Qt::MiddleButton:
-            m_drag = Drag::Pan;
+            setDrag(Drag::Pan);
             break;
         case Qt::RightButton:
-            m_drag = Drag::RightClick;
+            setDrag(Drag::RightClick);
             break;
         default:
             break;
@@ -429,7 +430,7 @@ void Dz3DViewport::mouseMoveEvent(QMouseEvent* event) {
             m_lastPos = event->pos();
             return;
         }
-        m_drag = Drag::None;
+        setDrag(Drag::None);
         m_toolButtons = Qt::NoButton;
     }
     switch (m_drag) {
@@ -447,7 +448,7 @@ void Dz3DViewport::mouseMoveEvent(QMouseEvent* event) {
         case Drag::RightClick:
             if ((event->pos() - m_pressPos).manhattanLength() <= kClickSlop)
                 break;
-            m_drag = Drag::Orbit;
+            setDrag(Drag::Orbit);
             [[fallthrough]];
         case Drag::Orbit:
             if (camera)
@@ -470,7 +471,7 @@ void Dz3DViewport::mouseReleaseEvent(QMouseEvent* event) {
         // The tool had its release when the drag ended.
         m_toolButtons &= ~event->button();
         if (m_toolButtons == Qt::NoButton)
-            m_drag = Drag::None;
+            setDrag(Drag::None);
         return;
     }
     DzViewportMgr::ViewMouseModifier const modifier = DzViewportMgr::toViewMouseModifier(event->modifiers());
@@ -482,14 +483,24 @@ void Dz3DViewport::mouseReleaseEvent(QMouseEvent* event) {
     m_toolButtons &= ~event->button();
     if (drag == Drag::Tool) {
         if (m_toolButtons == Qt::NoButton)
-            m_drag = Drag::None;
+            setDrag(Drag::None);
         return;
     }
     if (m_toolButtons != Qt::NoButton)
         return;
-    m_drag = Drag::None;
+    setDrag(Drag::None);
     if (drag == Drag::RightClick && event->button() == Qt::RightButton)
         showContextMenu(event->pos());
+}
+
+void Dz3DViewport::setDrag(Drag drag) {
+    bool const wasTool = m_drag == Drag::Tool;
+    m_drag = drag;
+    // While the tool holds a drag, an undo ends it and takes back its step, though the stack may hold none
+    // yet.
+    if (wasTool != (drag == Drag::Tool))
+        if (DzUndoStack* stack = dzUndoStack)
+            stack->setEditUnderWay(drag == Drag::Tool);
 }
 
 void Dz3DViewport::endMouseDrag() {
@@ -497,7 +508,7 @@ void Dz3DViewport::endMouseDrag() {
     if (drag == Drag::None || drag == Drag::Ended)
         return;
     // Set first: whatever the tool's release opens (a message box) finds the drag over.
-    m_drag = Drag::Ended;
+    setDrag(Drag::Ended);
     DzViewTool* tool = activeTool();
     if (drag != Drag::Tool || !tool || !context())
         return;

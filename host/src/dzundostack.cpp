@@ -80,6 +80,13 @@ int DzUndoStack::getNumItems(int step) const {
     return step >= 0 && step < getNumSteps() ? int(m_steps[size_t(step)].items.size()) : 0;
 }
 
+void DzUndoStack::setEditUnderWay(bool underWay) {
+    if (underWay == m_editUnderWay)
+        return;
+    m_editUnderWay = underWay;
+    emit editUnderWayChanged(underWay);
+}
+
 void DzUndoStack::undo() {
     runStep(true);
 }
@@ -183,11 +190,12 @@ QAction* DzUndoStack::createUndoAction(QObject* parent) {
     auto* action = new QAction(parent);
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     auto update = [this, action] {
-        action->setEnabled(canUndo());
+        action->setEnabled(canUndo() || m_editUnderWay);
         action->setText(actionText(QStringLiteral("&Undo"), getUndoText()));
     };
     update();
     connect(this, &DzUndoStack::stackChanged, action, update);
+    connect(this, &DzUndoStack::editUnderWayChanged, action, update);
     connect(action, &QAction::triggered, this, &DzUndoStack::undo);
     return action;
 }

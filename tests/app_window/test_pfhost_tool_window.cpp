@@ -548,6 +548,9 @@ TEST_F(ToolWindow, AnUndoOrABoxDuringADragEndsItAsItsReleaseWould) {
     Case const cases[] = {
         {"Ctrl+Z", false, [] { pressKeys(Qt::Key_Z, Qt::ControlModifier); }, 2, 1},
         {"Edit menu Undo", false, [&] { menuEntry("Undo"); }, 2, 1},
+        // Nothing done to take back but the drag itself: the Undo entry is there for it all the same.
+        {"Ctrl+Z with no step done", true, [] { pressKeys(Qt::Key_Z, Qt::ControlModifier); }, 1, 0},
+        {"Edit menu Undo with no step done", true, [&] { menuEntry("Undo"); }, 1, 0},
         {"Ctrl+Shift+Z", true, [] { pressKeys(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }, 1, 1},
         {"Edit menu Redo", true, [&] { menuEntry("Redo"); }, 1, 1},
         {"Ctrl+Q, Cancel", false, [&] { cancelBoxOf(Qt::Key_Q); }, 2, 2},

@@ -2,6 +2,7 @@
 // for what the tool leaves, the context menu, tool switching with panes, redraws and the drawn pixels.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -326,6 +327,37 @@ TEST_F(HostViewport, AnUndoRedoOrModalBoxEndsTheToolsDragAsItsRelease) {
     tool->calls.clear();
     dzUndoStack->undo();
     EXPECT_TRUE(tool->calls.isEmpty());
+}
+
+// While the tool holds a drag the Undo entry is enabled, also before the first step: the undo ends the drag
+// and takes back what it pushed. A camera drag is no edit.
+TEST_F(HostViewport, WhileTheToolHoldsADragTheUndoEntryIsThereForIt) {
+    DzUndoStack* stack = dzUndoStack;
+    stack->clear();
+    QObject owner;
+    QAction* undo = stack->createUndoAction(&owner);
+    EXPECT_FALSE(undo->isEnabled());
+
+    tool->consumePress = false;
+    dztest::mousePress(view(), QPoint(100, 100), Qt::LeftButton);
+    EXPECT_FALSE(stack->isEditUnderWay()) << "an orbit";
+    dztest::mouseRelease(view(), QPoint(100, 100), Qt::LeftButton);
+
+    tool->consumePress = true;
+    dztest::mousePress(view(), QPoint(100, 100), Qt::LeftButton);
+    EXPECT_TRUE(stack->isEditUnderWay());
+    EXPECT_TRUE(undo->isEnabled());
+    dztest::mouseRelease(view(), QPoint(100, 100), Qt::LeftButton);
+    EXPECT_FALSE(stack->isEditUnderWay());
+    EXPECT_FALSE(undo->isEnabled());
+
+    tool->calls.clear();
+    dztest::mousePress(view(), QPoint(100, 100), Qt::LeftButton);
+    undo->trigger();
+    EXPECT_EQ(tool->names(), (QStringList{"press", "release"}));
+    EXPECT_FALSE(stack->isEditUnderWay());
+    EXPECT_FALSE(undo->isEnabled());
+    dztest::mouseRelease(view(), QPoint(100, 100), Qt::LeftButton);
 }
 
 TEST_F(HostViewport, UnconsumedDragsMoveTheCamera) {
