@@ -121,6 +121,7 @@ private:
     // ended before its buttons were let go; the rest of it is swallowed.
     enum class Drag { None, Tool, Orbit, Pan, RightClick, Ended };
     Drag m_drag = Drag::None;
+    // Every change of m_drag: tells the undo stack when the tool's drag starts and ends.
     void setDrag(Drag drag);
     // Nodes whose geometry could not be drawn, with the evaluation that failed.
     QHash<QString, int> m_drawFailures;
