@@ -16,6 +16,7 @@
 #include "dzmainwindow.h"
 #include "dzmenu.h"
 #include "dzmeshdrawer.h"
+#include "dznotice.h"
 #include "dznode.h"
 #include "dzobject.h"
 #include "dzpicktool.h"
@@ -352,15 +353,12 @@ void Dz3DViewport::drawScene(DzDrawStyle const& style) {
             glDisable(GL_POLYGON_OFFSET_FILL);
             glDisable(GL_COLOR_MATERIAL);
             m_meshDrawer->release(object);
-            bool const memory = dynamic_cast<std::bad_alloc const*>(&e) != nullptr;
             bool const told = m_drawFailures.contains(node->objectName());
             m_drawFailures.insert(node->objectName(), object->getEvaluationCount());
             if (!told) {
                 if (dzApp)
-                    dzApp->notice(
-                        QStringLiteral("node \"%1\": it cannot be drawn (%2): it is left out of the view")
-                            .arg(node->objectName(), memory ? QStringLiteral("out of memory")
-                                                            : QString::fromLocal8Bit(e.what())));
+                    dzApp->notice(QStringLiteral("%1: it cannot be drawn (%2): it is left out of the view")
+                                      .arg(dzNodeText(node->objectName()), dzFailureText(e)));
             }
         }
     }

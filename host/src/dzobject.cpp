@@ -4,11 +4,11 @@
 
 #include <exception>
 #include <memory>
-#include <new>
 
 #include "dzapp.h"
 #include "dzfacetmesh.h"
 #include "dzmodifier.h"
+#include "dznotice.h"
 #include "dznode.h"
 #include "dzshape.h"
 #include "dzworldspace.h"
@@ -92,12 +92,9 @@ void DzObject::evaluate() {
     } catch (std::exception const& e) {
         // Nothing a scene holds may take the application down: the node shows its base geometry, or nothing
         // when even that cannot be held.
-        bool const memory = dynamic_cast<std::bad_alloc const*>(&e) != nullptr;
         QString const text =
-            QStringLiteral(
-                "node \"%1\": its geometry could not be evaluated (%2): it is shown without its modifiers")
-                .arg(m_node->objectName(),
-                     memory ? QStringLiteral("out of memory") : QString::fromLocal8Bit(e.what()));
+            QStringLiteral("%1: its geometry could not be evaluated (%2): it is shown without its modifiers")
+                .arg(dzNodeText(m_node->objectName()), dzFailureText(e));
         try {
             m_cache->copyFrom(*base, false, true);
             dzMakeOriginRelative(*m_cache, *m_node);

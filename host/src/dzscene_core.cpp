@@ -2,11 +2,13 @@
 #include "dzbindingbase.h"
 #include "dzfacetmesh.h"
 #include "dzmodifier.h"
+#include "dznotice.h"
 #include "dznode.h"
 #include "dzobject.h"
 #include "dzshape.h"
 
 #include <cstdio>
+#include <new>
 #include <cstdlib>
 
 // ---- DzApp ----
@@ -34,6 +36,16 @@ void DzApp::log(QString const& line) {
 void DzApp::notice(QString const& text) {
     log(text);
     emit noticed(text);
+}
+
+QString dzNodeText(QString const& nodeName) {
+    return nodeName.isEmpty() ? QStringLiteral("an unnamed node")
+                              : QStringLiteral("node \"%1\"").arg(nodeName);
+}
+
+QString dzFailureText(std::exception const& e) {
+    return dynamic_cast<std::bad_alloc const*>(&e) ? QStringLiteral("out of memory")
+                                                   : QString::fromLocal8Bit(e.what());
 }
 
 // ---- DzShape ----

@@ -1,5 +1,6 @@
 #include "dzapp.h"
 #include "dzfacetmesh.h"
+#include "dznotice.h"
 #include "dzparallel.h"
 #include "dzshape.h"
 
@@ -461,10 +462,6 @@ qint64 cgroupAvailable() {
     return LLONG_MAX;
 }
 
-QString nodeText(QString const& name) {
-    return name.isEmpty() ? QStringLiteral("an unnamed node") : QStringLiteral("node \"%1\"").arg(name);
-}
-
 void notify(QString const& text) {
     if (dzApp)
         dzApp->notice(text);
@@ -531,17 +528,16 @@ void DzShape::applySubdivision(DzFacetMesh& cage, QString const& nodeName) {
     if (m_subdivisionLevel <= 0 || cage.getNumFacets() == 0)
         return;
     int const asked = m_subdivisionLevel;
-    // Frees what the refinement holds first, so that the notice can be made. A null failure is memory that
-    // ran out.
-    auto giveUp = [&](DzSubdivision& subdivision, char const* failure) {
+    // Frees what the refinement holds first, so that the notice can be made.
+    auto giveUp = [&](DzSubdivision& subdivision, std::exception const& e) {
         subdivision.clear();
         QString const what =
-            failure
-                ? QString("failed (%1)").arg(QString::fromLocal8Bit(failure))
-                : QString("ran out of memory (it would need about %1, and %2 is available)")
-                      .arg(memoryText(estimateSubdivisionBytes(cage, asked)), memoryText(availableMemory()));
+            dynamic_cast<std::bad_alloc const*>(&e)
+                ? QString("ran out of memory (it would need about %1, and %2 is available)")
+                      .arg(memoryText(estimateSubdivisionBytes(cage, asked)), memoryText(availableMemory()))
+                : QString("failed (%1)").arg(dzFailureText(e));
         notify(QString("%1: subdivision level %2 %3: it is shown at level 0, the cage")
-                   .arg(nodeText(nodeName))
+                   .arg(dzNodeText(nodeName))
                    .arg(asked)
                    .arg(what));
     };
@@ -560,7 +556,7 @@ void DzShape::applySubdivision(DzFacetMesh& cage, QString const& nodeName) {
             notify(
                 QString("%1: subdivision level %2 would need about %3 of memory, and %4 is available: it is "
                         "shown at level %5%6")
-                    .arg(nodeText(nodeName))
+                    .arg(dzNodeText(nodeName))
                     .arg(asked)
                     .arg(memoryText(estimateSubdivisionBytes(cage, asked)), memoryText(available))
                     .arg(level)
@@ -573,10 +569,8 @@ void DzShape::applySubdivision(DzFacetMesh& cage, QString const& nodeName) {
                         QString("Subdivision level %1 is not applied to \"%2\": %3")
                             .arg(asked)
                             .arg(objectName().isEmpty() ? QString("unnamed shape") : objectName(), error));
-            } catch (std::bad_alloc const&) {
-                giveUp(*subdivision, nullptr);
             } catch (std::exception const& e) {
-                giveUp(*subdivision, e.what());
+                giveUp(*subdivision, e);
             }
         }
     }
@@ -585,9 +579,7 @@ void DzShape::applySubdivision(DzFacetMesh& cage, QString const& nodeName) {
     try {
         m_subdivision->refine(cage);
         m_appliedSubdivisionLevel = m_subdivision->level();
-    } catch (std::bad_alloc const&) {
-        giveUp(*m_subdivision, nullptr);
     } catch (std::exception const& e) {
-        giveUp(*m_subdivision, e.what());
+        giveUp(*m_subdivision, e);
     }
 }
