@@ -43,7 +43,6 @@ protected:
 private:
     void barMoved(int position);
     void textEntered();
-    void showTextEditable(bool editable);
 
     QLabel* m_label;
     QSlider* m_bar;

@@ -145,8 +145,8 @@ int DzPluginMgr::loadPluginsFrom(QString const& folder) {
     QString problem;
     if (folder.isEmpty())
         problem = QStringLiteral("the plug-in folder's name is empty");
-    else if (!dzPathProblem(folder).isEmpty())
-        problem = dzPathProblem(folder);
+    else if (QString const nul = dzPathProblem(folder); !nul.isEmpty())
+        problem = nul;
     else if (!folderInfo.exists())
         problem = QStringLiteral("the plug-in folder does not exist");
     else if (!folderInfo.isDir())

@@ -33,7 +33,7 @@ DzSlider::DzSlider(QWidget* parent, QString const& name)
     m_label->setVisible(false);
     m_bar->setRange(0, kBarSteps);
     m_text->setMaximumWidth(80);
-    showTextEditable(false);
+    setTextEditable(false);
     connect(m_bar, &QSlider::valueChanged, this, &DzSlider::barMoved);
     connect(m_text, &QLineEdit::editingFinished, this, &DzSlider::textEntered);
 }
@@ -52,14 +52,10 @@ void DzSlider::setTextVisible(bool visible) {
     m_text->setVisible(visible);
 }
 
-void DzSlider::setTextEditable(bool editable) {
-    m_textEditable = editable;
-    showTextEditable(editable);
-}
-
 // A field that only shows the value has no frame, no focus and the window's background, so that it does not
 // look like one that takes typing.
-void DzSlider::showTextEditable(bool editable) {
+void DzSlider::setTextEditable(bool editable) {
+    m_textEditable = editable;
     m_text->setReadOnly(!editable);
     m_text->setFrame(editable);
     m_text->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
